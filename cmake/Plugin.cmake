@@ -1,0 +1,92 @@
+# The plug-in in two layers:
+#   orbiflux_core  - a static library with all of the plug-in's own code;
+#   Orbiflux       - JUCE's plug-in target: JUCE itself and the format wrappers
+#                    (VST3, LV2, Standalone, and AAX when an SDK is given), no code of ours.
+# Tests, benchmarks and tools link orbiflux_core.
+
+set(ORBIFLUX_FORMATS VST3 LV2 Standalone)
+if(ORBIFLUX_AAX_SDK_PATH)
+    juce_set_aax_sdk_path("${ORBIFLUX_AAX_SDK_PATH}")
+    list(APPEND ORBIFLUX_FORMATS AAX)
+endif()
+
+juce_add_plugin(Orbiflux
+    PRODUCT_NAME "Orbiflux"
+    PLUGIN_NAME "Orbiflux"
+    DESCRIPTION "Orbiflux"
+    VERSION 1.4.1
+    COMPANY_NAME "Zelvora"
+    COMPANY_WEBSITE "https://www.zelvora.com"
+    BUNDLE_ID "com.zelvora.orbiflux"
+    PLUGIN_MANUFACTURER_CODE ZlVr
+    PLUGIN_CODE Vizo
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    DISABLE_AAX_BYPASS FALSE
+    DISABLE_AAX_MULTI_MONO FALSE
+    AAX_IDENTIFIER "com.zelvora.orbiflux.effect"
+    AAX_CATEGORY ePlugInCategory_Modulation ePlugInCategory_Effect
+    VST3_CATEGORIES Fx Modulation
+    LV2URI "https://www.zelvora.com/plugins/orbiflux"
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${ORBIFLUX_FORMATS})
+
+set(ORBIFLUX_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_compile_definitions(Orbiflux PUBLIC ${ORBIFLUX_JUCE_DEFINITIONS})
+
+file(GLOB_RECURSE ORBIFLUX_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/engine/*.cpp"
+    "${PROJECT_SOURCE_DIR}/settings/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/news/*.cpp"
+    "${PROJECT_SOURCE_DIR}/plugin/*.cpp")
+
+add_library(orbiflux_core STATIC ${ORBIFLUX_SOURCES})
+
+# Our code sees JUCE exactly as the plug-in target compiles it (module headers, plug-in
+# identity macros, configuration), without compiling JUCE a second time.
+target_include_directories(orbiflux_core
+    PUBLIC "${PROJECT_SOURCE_DIR}"
+    PRIVATE $<TARGET_PROPERTY:Orbiflux,INCLUDE_DIRECTORIES>)
+target_compile_definitions(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_DEFINITIONS>)
+target_compile_options(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_OPTIONS>)
+target_compile_features(orbiflux_core PUBLIC cxx_std_17)
+
+# The two libraries need each other at link time (JUCE calls createPluginFilter, our code
+# calls JUCE); CMake repeats a cycle of static libraries on the link line.
+target_link_libraries(Orbiflux
+    PRIVATE
+        orbiflux_core
+        juce::juce_audio_utils
+        juce::juce_dsp
+        PkgConfig::ORBIFLUX_ZLIB
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+target_link_libraries(orbiflux_core INTERFACE Orbiflux)
+
+# JUCE's LV2 wrapper declares every effect as a plain lv2:Plugin; add the modulator class.
+add_custom_command(TARGET Orbiflux_LV2 POST_BUILD
+    COMMAND sed -i "s/a lv2:Plugin ;/a lv2:Plugin , lv2:ModulatorPlugin ;/"
+            "$<TARGET_FILE_DIR:Orbiflux_LV2>/dsp.ttl"
+    VERBATIM)
+
+# Consumers (tests, benchmarks, tools) compile against the same JUCE headers and settings.
+add_library(orbiflux_juce_headers INTERFACE)
+target_include_directories(orbiflux_juce_headers INTERFACE $<TARGET_PROPERTY:Orbiflux,INCLUDE_DIRECTORIES>)
+target_compile_definitions(orbiflux_juce_headers INTERFACE $<TARGET_PROPERTY:Orbiflux,COMPILE_DEFINITIONS>)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include "engine/OnePoleSmoother.h"
+
+// Ring buffer with a smoothed, fractional delay and no feedback. The buffer is allocated by
+// prepare() only; processSample never allocates.
+struct ModDelayLine
+{
+    int length = 0;
+    int writePosition = 0;
+    float writePositionFloat = 0.0f;
+    std::unique_ptr<float[]> buffer;
+    double sampleRate = 44100.0;
+    float lastInput = 0.0f;
+    float lastOutput = 0.0f;
+    OnePoleSmoother delaySmoother;
+    int oneMillisecond = 0;
+
+    static constexpr float initialDelaySamples = 0.1f;
+    static constexpr float delaySmoothingSeconds = 0.001f;
+    static constexpr float minimumDelaySamples = 0.0001f;
+
+    // Frees, reallocates and zeroes the buffer (length = (int) (lengthMs * fs * 0.001)),
+    // resets the write position and sets up the 1 ms delay smoother with target 0.1.
+    void prepare (double fs, double lengthMs);
+
+    void setDelaySamples (float samples) noexcept { delaySmoother.target = samples; }
+
+    float processSample (float x) noexcept;
+};

@@ -1,0 +1,122 @@
+#include "engine/PluginProcessor.h"
+
+namespace
+{
+    constexpr juce::int32 nativeIdBase = 0x6A636161;      // 'jcaa'
+    constexpr juce::int32 audioSuiteIdBase = 0x6A796161;  // 'jyaa'
+}
+
+OrbifluxAudioProcessor::OrbifluxAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    noteDivisionNames.addTokens (orbiflux::noteDivisionText, "|", "");
+    std::copy (std::begin (orbiflux::noteDivisionBeatsTable), std::end (orbiflux::noteDivisionBeatsTable),
+               std::begin (noteDivisionBeats));
+
+    creationTimeMs = juce::Time::getMillisecondCounter();
+
+    // No state has been restored yet: the editor-size/HQ window of applyStateXml counts as
+    // closed, so a start-up preset never changes them.
+    lastSetStateTimeMs = creationTimeMs - 1000u;
+
+    editorWidth = 960;
+    editorHeight = 385;
+    sampleRate = 44100.0;
+    savingPresetFile = false;
+    parametersChanged = true;
+    tempo = 120;
+    timeSigNumerator = 4;
+    timeSigDenominator = 4;
+    tremoloSyncIndex = 0;
+    pannerSyncIndex = 0;
+    hqActive = false;
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
+
+    juce::AudioProcessorParameterWithID** pointers[orbiflux::numParameters] = {
+        &tremoloTypeParam, &tremoloWaveParam, &tremoloFreqParam, &tremoloDepthParam,
+        &pannerTypeParam, &pannerWaveParam, &pannerFreqParam, &pannerDepthParam,
+        &syncParam, &linkParam, &mixParam, &hqParam, &inputGainParam, &outputGainParam
+    };
+
+    for (int i = 0; i < orbiflux::numParameters; ++i)
+    {
+        const auto& spec = orbiflux::parameterTable[i];
+        auto* parameter = new QV_NewFloatParameter (this, spec.id, spec.name,
+                                                    juce::NormalisableRange<float> (spec.rangeStart, spec.rangeEnd, 0.0f, 1.0f),
+                                                    spec.defaultValue, spec.label);
+        *pointers[i] = parameter;
+        addParameter (parameter);
+    }
+
+    for (auto* p : { tremoloTypeParam, tremoloWaveParam, pannerTypeParam, pannerWaveParam })
+        dynamic_cast<QV_FloatParameterBase*> (p)->setIsChoice (true);
+
+    firstPreparePending = true;
+
+    for (auto* p : { hqParam, syncParam, linkParam })
+        dynamic_cast<QV_FloatParameterBase*> (p)->setRandomizable (false);
+
+    for (auto* p : getParameters())
+    {
+        const auto d = p->getDefaultValue();
+        p->setValue (d);
+        p->sendValueChangedMessageToListeners (d);
+    }
+
+    currentPresetIndex = 0.0f;
+}
+
+OrbifluxAudioProcessor::~OrbifluxAudioProcessor() = default;
+
+const juce::String OrbifluxAudioProcessor::getName() const { return "Orbiflux"; }
+void OrbifluxAudioProcessor::releaseResources() {}
+double OrbifluxAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool OrbifluxAudioProcessor::acceptsMidi() const { return false; }
+bool OrbifluxAudioProcessor::producesMidi() const { return false; }
+bool OrbifluxAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* OrbifluxAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OrbifluxAudioProcessor::hasEditor() const { return true; }
+int OrbifluxAudioProcessor::getNumPrograms() { return 1; }
+int OrbifluxAudioProcessor::getCurrentProgram() { return 0; }
+void OrbifluxAudioProcessor::setCurrentProgram (int) {}
+const juce::String OrbifluxAudioProcessor::getProgramName (int) { return {}; }
+void OrbifluxAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::int32 OrbifluxAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& in,
+                                                                    const juce::AudioChannelSet& out,
+                                                                    bool idForAudioSuite) const
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    int offset = 0;
+    if (in == mono && out == stereo)
+        offset = 1;
+    else if (in == stereo && out == stereo)
+        offset = 2;
+
+    return (idForAudioSuite ? audioSuiteIdBase : nativeIdBase) + offset;
+}
+
+bool OrbifluxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo())
+        return true;
+
+    return in == out;
+}

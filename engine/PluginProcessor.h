@@ -1,0 +1,105 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <atomic>
+#include <memory>
+
+#include "engine/Parameters.h"
+#include "engine/DspState.h"
+#include "engine/ModDelayLine.h"
+#include "engine/OnePoleSmoother.h"
+
+// The plug-in's processor: one per effect instance. Other parts of the plug-in read and write
+// its members directly; values that cross threads are atomics.
+class OrbifluxAudioProcessor : public juce::AudioProcessor
+{
+public:
+    OrbifluxAudioProcessor();
+    ~OrbifluxAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    juce::int32 getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
+                                                const juce::AudioChannelSet& mainOutputLayout,
+                                                bool idForAudioSuite) const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Block processing and the effect core.
+    void updateParameters();
+    void prepareDsp (double dspRate);
+    void processEffect (const juce::dsp::ProcessContextReplacing<float>& context);
+
+    // State and presets.
+    void createStateXml (juce::XmlElement& element);
+    void applyStateXml (const juce::XmlElement& element);
+    void loadPresetFile (const juce::File& presetFile);
+    static int getVersionComponent (int index);
+
+    static constexpr const char* versionString = "1.4.1";
+
+    //==============================================================================
+    // Member record, in declaration order.
+    std::atomic<float> currentPresetIndex { 0.0f };
+    bool firstPreparePending = true;
+    juce::String currentPresetName;
+    std::atomic<int> editorWidth { 960 }, editorHeight { 385 };
+    juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    int tempo = 120;
+    int timeSigNumerator = 4, timeSigDenominator = 4;
+
+    juce::AudioProcessorParameterWithID* tremoloTypeParam = nullptr;
+    juce::AudioProcessorParameterWithID* tremoloWaveParam = nullptr;
+    juce::AudioProcessorParameterWithID* tremoloFreqParam = nullptr;
+    juce::AudioProcessorParameterWithID* tremoloDepthParam = nullptr;
+    juce::AudioProcessorParameterWithID* pannerTypeParam = nullptr;
+    juce::AudioProcessorParameterWithID* pannerWaveParam = nullptr;
+    juce::AudioProcessorParameterWithID* pannerFreqParam = nullptr;
+    juce::AudioProcessorParameterWithID* pannerDepthParam = nullptr;
+    juce::AudioProcessorParameterWithID* syncParam = nullptr;
+    juce::AudioProcessorParameterWithID* linkParam = nullptr;
+    juce::AudioProcessorParameterWithID* mixParam = nullptr;
+    juce::AudioProcessorParameterWithID* hqParam = nullptr;
+    juce::AudioProcessorParameterWithID* inputGainParam = nullptr;
+    juce::AudioProcessorParameterWithID* outputGainParam = nullptr;
+
+    juce::StringArray noteDivisionNames;
+    float noteDivisionBeats[orbiflux::numNoteDivisions] {};
+    std::atomic<bool> syncEnabled { false }, linkEnabled { false };
+    std::atomic<int> tremoloSyncIndex { 0 }, pannerSyncIndex { 0 };
+    juce::AudioBuffer<float> dryBuffer;
+    ModDelayLine dryDelayLeft, dryDelayRight;
+    double sampleRate = 44100.0;
+    std::atomic<bool> savingPresetFile { false };
+    std::atomic<bool> parametersChanged { true };
+    std::atomic<juce::uint32> lastSetStateTimeMs { 0 };
+    juce::uint32 creationTimeMs = 0;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    bool hqActive = false;
+    DspState dsp;
+    int blockSize = 32;
+    OnePoleSmoother mixSmoother, inputGainSmoother, outputGainSmoother;
+    bool wasPlaying = false;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbifluxAudioProcessor)
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include "engine/OnePoleSmoother.h"
+
+namespace zelvora
+{
+    // Abstract source of a modulation value.
+    class QV_ModSource
+    {
+    public:
+        virtual ~QV_ModSource() = default;
+        virtual void tick() {}
+        virtual void tickScaled (float /*factor*/) {}
+        virtual float getValue() { return 0.0f; }
+    };
+
+    // Wavetable LFO: a phase accumulator over nine precomputed bipolar tables (shapes 0..8),
+    // plus a random value held for one cycle (9) and a smoothed random value (10).
+    class QV_QuadratureOsc : public QV_ModSource
+    {
+    public:
+        QV_QuadratureOsc();
+        ~QV_QuadratureOsc() override = default;
+
+        void tick() override;
+        void tickScaled (float factor) override;
+        float getValue() override;
+
+        void setSampleRate (double fs);
+        void setFrequency (float hz);
+        void resetPhase() noexcept { phase = 0.0f; }
+
+        void tickLinear (int shapeToUse) noexcept;
+        void tickCubic (int shapeToUse, float factor) noexcept;
+
+        int tableLength = 4096;
+        int shape = 0;
+        bool unipolar = false;
+
+        juce::Array<double> sineTable, cosineTable, triangleTable, rampUpTable, rampDownTable,
+                            squareTable, smoothSquareTable, blipDownTable, blipUpTable;
+
+        juce::Random random;
+        double currentSampleRate = 44100.0;
+        float phaseIncrement = 0.0f;
+        float phase = 0.0f;
+        double output = 0.0;
+        double heldRandom = 0.0;
+        OnePoleSmoother randomSmoother;
+
+    private:
+        const juce::Array<double>* tableForShape (int shapeToUse) const noexcept;
+        void advancePhase (float increment) noexcept;
+    };
+}

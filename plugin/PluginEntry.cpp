@@ -1,0 +1,7 @@
+#include "engine/PluginProcessor.h"
+
+// Entry point through which JUCE's plug-in clients create each instance.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrbifluxAudioProcessor();
+}
