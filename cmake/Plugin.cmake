@@ -49,6 +49,13 @@ set(ORBIFLUX_JUCE_DEFINITIONS
 
 target_compile_definitions(Orbiflux PUBLIC ${ORBIFLUX_JUCE_DEFINITIONS})
 
+# Debian's JUCE reads JucePlugin_LV2URI before its generated JuceLV2Defines.h and falls back
+# to the bare plug-in name, a relative URI that hosts resolve against the bundle's path: the
+# plug-in then gets a different identity per install folder and lilv cannot instantiate it
+# at all (the descriptor's URI no longer matches). Give the wrapper the real URI up front.
+get_target_property(ORBIFLUX_LV2URI Orbiflux JUCE_LV2URI)
+target_compile_definitions(Orbiflux PUBLIC "JucePlugin_LV2URI=\"${ORBIFLUX_LV2URI}\"")
+
 file(GLOB_RECURSE ORBIFLUX_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/engine/*.cpp"
     "${PROJECT_SOURCE_DIR}/settings/*.cpp"
