@@ -1,0 +1,146 @@
+// Loads an LV2 bundle into lilv, prints what it declares, runs audio through it and prints
+// what came out. lv2apply cannot drive plug-ins whose parameters travel on atom ports; this
+// can.
+//
+//     orbiflux_lv2_run <bundle> [--rate=48000] [--block=512] [--seconds=1] [--bypass]
+//                      [--set=<parameter index>:<normalised value> ...]
+
+#include "Lv2Host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: %s <bundle> [--rate=48000] [--block=512] [--seconds=1] [--bypass] [--set=index:value ...]\n", argv[0]);
+        return 2;
+    }
+
+    double rate = 48000.0, seconds = 1.0;
+    int block = 512;
+    bool bypass = false;
+    std::vector<std::pair<int, float>> sets;
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const char* a = argv[i];
+
+        if (std::strncmp (a, "--rate=", 7) == 0) rate = std::atof (a + 7);
+        else if (std::strncmp (a, "--block=", 8) == 0) block = std::atoi (a + 8);
+        else if (std::strncmp (a, "--seconds=", 10) == 0) seconds = std::atof (a + 10);
+        else if (std::strcmp (a, "--bypass") == 0) bypass = true;
+        else if (std::strncmp (a, "--set=", 6) == 0)
+        {
+            const char* colon = std::strchr (a + 6, ':');
+
+            if (colon != nullptr)
+                sets.emplace_back (std::atoi (a + 6), (float) std::atof (colon + 1));
+        }
+        else
+        {
+            std::fprintf (stderr, "unknown option %s\n", a);
+            return 2;
+        }
+    }
+
+    lv2host::World world (argv[1]);
+
+    if (world.plugin() == nullptr)
+    {
+        std::fprintf (stderr, "%s\n", world.error.c_str());
+        return 1;
+    }
+
+    const auto& info = world.info();
+    std::printf ("URI:        %s\nName:       %s\nBinary:     %s\n", info.uri.c_str(), info.name.c_str(), info.binaryUri.c_str());
+
+    for (const auto& t : info.types)
+        std::printf ("Type:       %s\n", t.c_str());
+
+    for (const auto& f : info.requiredFeatures)
+        std::printf ("Requires:   %s\n", f.c_str());
+
+    std::printf ("Ports:      %d audio in, %d audio out, %d atom in, %d atom out, %d control in, %d control out\n",
+                 info.ports.audioInputs, info.ports.audioOutputs, info.ports.atomInputs, info.ports.atomOutputs,
+                 info.ports.controlInputs, info.ports.controlOutputs);
+    std::printf ("Parameters: %zu\n", info.parameters.size());
+
+    for (size_t i = 0; i < info.parameters.size(); ++i)
+    {
+        const auto& p = info.parameters[i];
+        std::printf ("  %2zu %-40s %-16s [%g, %g] default %g\n", i, p.uri.c_str(), p.label.c_str(), p.minimum, p.maximum, p.defaultValue);
+    }
+
+    lv2host::Instance instance (world, rate, block);
+
+    if (! instance.valid())
+    {
+        std::fprintf (stderr, "the plug-in refused to instantiate\n");
+        return 1;
+    }
+
+    for (const auto& [index, value] : sets)
+        instance.setParameter (index, value);
+
+    instance.setEnabled (! bypass);
+
+    std::vector<std::vector<float>> in ((size_t) instance.numAudioInputs(), std::vector<float> ((size_t) block));
+    std::vector<std::vector<float>> out ((size_t) instance.numAudioOutputs(), std::vector<float> ((size_t) block));
+    std::vector<const float*> inPointers;
+    std::vector<float*> outPointers;
+
+    for (auto& b : in)
+        inPointers.push_back (b.data());
+
+    for (auto& b : out)
+        outPointers.push_back (b.data());
+
+    const auto total = (long long) (rate * seconds);
+    double phase = 0.0, sumSquares = 0.0;
+    float peak = 0.0f;
+    long long nonFinite = 0;
+
+    for (long long done = 0; done < total; done += block)
+    {
+        const int n = (int) std::min<long long> (block, total - done);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (auto& b : in)
+                b[(size_t) i] = (float) std::sin (phase);
+
+            phase += 2.0 * M_PI * 441.0 / rate;
+        }
+
+        instance.run (inPointers.data(), outPointers.data(), (std::uint32_t) n);
+
+        for (auto& b : out)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                if (! std::isfinite (b[(size_t) i]))
+                    ++nonFinite;
+                else
+                {
+                    peak = std::max (peak, std::abs (b[(size_t) i]));
+                    sumSquares += (double) b[(size_t) i] * b[(size_t) i];
+                }
+            }
+        }
+    }
+
+    std::printf ("Processed:  %lld samples at %g Hz in blocks of %d: peak %g, rms %g, %lld non-finite, latency %g\n",
+                 total, rate, block, peak, std::sqrt (sumSquares / (double) std::max<long long> (1, total * (long long) out.size())),
+                 nonFinite, instance.latency());
+
+    for (const auto& [index, value] : instance.takeReportedParameters())
+        std::printf ("Reported:   parameter %d = %g\n", index, value);
+
+    return nonFinite == 0 ? 0 : 1;
+}

@@ -1,0 +1,277 @@
+// Validates the built VST3 bundle through JUCE's VST3 hosting: what the module describes,
+// and the host checks shared with the LV2 validator (../plugin_checks).
+//
+//     orbiflux_vst3_validator --plugin=<path to Orbiflux.vst3> [GoogleTest options]
+//
+// The calling thread is the host's message thread: instances are created, restored and
+// destroyed on it, while the checks run audio on threads of their own.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include "../plugin_checks/HostedPlugin.h"
+#include "../plugin_checks/Session.h"
+
+#include <cstring>
+#include <iostream>
+
+using namespace orbiflux_checks;
+
+namespace
+{
+    juce::VST3PluginFormat* theFormat = nullptr;
+    juce::PluginDescription theDescription;
+
+    juce::AudioChannelSet channelSetFor (int numChannels)
+    {
+        switch (numChannels)
+        {
+            case 0: return juce::AudioChannelSet::disabled();
+            case 1: return juce::AudioChannelSet::mono();
+            case 2: return juce::AudioChannelSet::stereo();
+            case 3: return juce::AudioChannelSet::createLCR();
+            case 6: return juce::AudioChannelSet::create5point1();
+            case 8: return juce::AudioChannelSet::create7point1();
+            default: return juce::AudioChannelSet::discreteChannels (numChannels);
+        }
+    }
+
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    class Vst3Plugin : public HostedPlugin, private juce::AudioPlayHead
+    {
+    public:
+        explicit Vst3Plugin (std::unique_ptr<juce::AudioPluginInstance> i)
+            : instance (std::move (i))
+        {
+            for (auto* p : instance->getParameters())
+                if (p != instance->getBypassParameter())
+                    parameters.push_back (p);
+
+            instance->setPlayHead (this);
+        }
+
+        ~Vst3Plugin() override
+        {
+            if (prepared)
+                instance->releaseResources();
+        }
+
+        bool setLayout (int numIn, int numOut) override
+        {
+            release();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (channelSetFor (numIn));
+            layout.outputBuses.add (channelSetFor (numOut));
+            return instance->setBusesLayout (layout);
+        }
+
+        int numInputs() const override { return instance->getTotalNumInputChannels(); }
+        int numOutputs() const override { return instance->getTotalNumOutputChannels(); }
+
+        void prepare (double sampleRate, int maxBlockSize) override
+        {
+            release();
+            instance->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
+            instance->prepareToPlay (sampleRate, maxBlockSize);
+            buffer.setSize (std::max (numInputs(), numOutputs()), maxBlockSize);
+            rate = sampleRate;
+            prepared = true;
+        }
+
+        void process (const float* const* in, float* const* out, int numSamples) override
+        {
+            // Hosts hand over whatever their engine has; a block larger than the prepared one
+            // reaches the plug-in as it is.
+            buffer.setSize (std::max (numInputs(), numOutputs()), numSamples, false, false, true);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            {
+                if (ch < numInputs())
+                    buffer.copyFrom (ch, 0, in[ch], numSamples);
+                else
+                    buffer.clear (ch, 0, numSamples);
+            }
+
+            midi.clear();
+            instance->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < numOutputs(); ++ch)
+                std::copy (buffer.getReadPointer (ch), buffer.getReadPointer (ch) + numSamples, out[ch]);
+        }
+
+        int numParameters() const override { return (int) parameters.size(); }
+        std::string parameterName (int index) const override { return parameters[(size_t) index]->getName (256).toStdString(); }
+        void setParameter (int index, float value) override { parameters[(size_t) index]->setValue (value); }
+        float getParameter (int index) override { return parameters[(size_t) index]->getValue(); }
+
+        void setBypass (bool bypassed) override
+        {
+            if (auto* bypass = instance->getBypassParameter())
+                bypass->setValue (bypassed ? 1.0f : 0.0f);
+        }
+
+        void setTransport (const Transport& t) override
+        {
+            const std::lock_guard<std::mutex> guard (transportLock);
+            transport = t;
+        }
+
+        int latencySamples() override
+        {
+            // The plug-in announces a new latency asynchronously (restartComponent), and the
+            // host takes it on its message thread.
+            pumpMessages (200);
+            return instance->getLatencySamples();
+        }
+
+        std::vector<std::uint8_t> getState() override
+        {
+            juce::MemoryBlock block;
+            instance->getStateInformation (block);
+            const auto* bytes = static_cast<const std::uint8_t*> (block.getData());
+            return { bytes, bytes + block.getSize() };
+        }
+
+        void setState (const std::vector<std::uint8_t>& bytes) override
+        {
+            instance->setStateInformation (bytes.data(), (int) bytes.size());
+        }
+
+        juce::AudioPluginInstance& juceInstance() { return *instance; }
+
+    private:
+        void release()
+        {
+            if (prepared)
+            {
+                instance->releaseResources();
+                prepared = false;
+            }
+        }
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            const std::lock_guard<std::mutex> guard (transportLock);
+            PositionInfo info;
+            info.setBpm (transport.bpm);
+            info.setTimeSignature (juce::AudioPlayHead::TimeSignature { transport.numerator, transport.denominator });
+            info.setIsPlaying (transport.playing);
+            info.setTimeInSamples (transport.samplePosition);
+            info.setTimeInSeconds ((double) transport.samplePosition / rate);
+            info.setPpqPosition (transport.ppqPosition);
+            return info;
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::vector<juce::AudioProcessorParameter*> parameters;
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+        mutable std::mutex transportLock;
+        Transport transport;
+        double rate = 44100.0;
+        bool prepared = false;
+    };
+
+    std::unique_ptr<HostedPlugin> createVst3()
+    {
+        juce::String error;
+        auto instance = theFormat->createInstanceFromDescription (theDescription, 44100.0, 512, error);
+
+        if (instance == nullptr)
+        {
+            std::cerr << "could not instantiate: " << error << "\n";
+            return nullptr;
+        }
+
+        return std::make_unique<Vst3Plugin> (std::move (instance));
+    }
+}
+
+//==============================================================================
+TEST (Vst3Module, DescribesTheEffect)
+{
+    EXPECT_EQ (theDescription.name, "Orbiflux");
+    EXPECT_EQ (theDescription.manufacturerName, "Zelvora");
+    EXPECT_EQ (theDescription.version, "1.4.1");
+    EXPECT_EQ (theDescription.pluginFormatName, "VST3");
+    EXPECT_FALSE (theDescription.isInstrument);
+    EXPECT_TRUE (theDescription.category.contains ("Fx")) << theDescription.category;
+    EXPECT_TRUE (theDescription.category.contains ("Modulation")) << theDescription.category;
+    EXPECT_EQ (theDescription.numInputChannels, 2);
+    EXPECT_EQ (theDescription.numOutputChannels, 2);
+}
+
+TEST (Vst3Module, OffersAHostBypassBesideItsParameters)
+{
+    auto plugin = createVst3();
+    ASSERT_NE (plugin, nullptr);
+    auto& instance = static_cast<Vst3Plugin&> (*plugin).juceInstance();
+
+    EXPECT_EQ (instance.getParameters().size(), numPluginParameters + 1);
+    ASSERT_NE (instance.getBypassParameter(), nullptr);
+    EXPECT_FALSE (instance.acceptsMidi());
+    EXPECT_FALSE (instance.producesMidi());
+    EXPECT_EQ (instance.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (instance.getLatencySamples(), 0);
+}
+
+//==============================================================================
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    if (GTEST_FLAG_GET (list_tests))
+        return RUN_ALL_TESTS();
+
+    juce::String path;
+
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp (argv[i], "--plugin=", 9) == 0)
+            path = argv[i] + 9;
+
+    if (path.isEmpty())
+    {
+        std::cerr << "usage: " << argv[0] << " --plugin=<path to Orbiflux.vst3> [GoogleTest options]\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    int result = 1;
+
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
+
+        if (found.size() != 1)
+        {
+            std::cerr << "expected one plug-in in " << path << ", found " << found.size() << "\n";
+            return 1;
+        }
+
+        theFormat = &format;
+        theDescription = *found[0];
+
+        auto& checks = currentFormat();
+        checks.name = "VST3";
+        checks.negotiatesLayouts = true;
+        checks.create = createVst3;
+        checks.idle = [] { pumpMessages (1); };
+
+        // JUCE's VST3 client copies every block into scratch buffers sized by the host's
+        // maxSamplesPerBlock before any of the plug-in's code runs, so a larger block
+        // overruns them in the wrapper itself. VST3 forbids such blocks; the processor's own
+        // handling of them is checked through the LV2 bundle.
+        checks.oversizedBlocksRefusal = "VST3 hosts must not exceed maxSamplesPerBlock, and JUCE's VST3 client "
+                                        "overruns its scratch buffers if one does";
+
+        result = RUN_ALL_TESTS();
+        theFormat = nullptr;
+    }
+
+    return result;
+}
