@@ -1,6 +1,6 @@
-// Cost of TubeStage::processSample, the per-sample heart of every tremolo type: one stage, and
-// a left/right pair called alternately as the effect core does. "ns_per_sample" is the time
-// of one processSample call.
+// Cost of the tube stage, the per-sample heart of every tremolo type: one stage; a left/right
+// pair called one after the other; and the same pair through processPair. "time_per_sample" is
+// the time per channel and sample.
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -51,10 +51,11 @@ namespace
         }
         const double calls = (double) state.iterations() * benchBlock;
         state.SetItemsProcessed ((int64_t) calls);
-        state.counters["ns_per_sample"] = benchmark::Counter (calls * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["time_per_sample"] = benchmark::Counter (calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    void tubeStageStereoPair (benchmark::State& state)
+    template <bool together>
+    void tubeStageStereo (benchmark::State& state)
     {
         const auto x = testSignal();
         TubeStage left, right;
@@ -72,16 +73,26 @@ namespace
                     t->controlInput[0] = controlStep * 0.618 * std::max (-lfo, 0.0);
                     t->controlInput[2] = controlStep * 0.618 * std::max (lfo, 0.0);
                 }
-                sink += left.processSample (x[(size_t) i]);
-                sink += right.processSample (-x[(size_t) i]);
+                float l = x[(size_t) i], r = -x[(size_t) i];
+                if constexpr (together)
+                {
+                    TubeStage::processPair (left, right, l, r);
+                }
+                else
+                {
+                    l = left.processSample (l);
+                    r = right.processSample (r);
+                }
+                sink += l + r;
             }
             benchmark::DoNotOptimize (sink);
         }
         const double calls = (double) state.iterations() * benchBlock * 2;
         state.SetItemsProcessed ((int64_t) calls);
-        state.counters["ns_per_sample"] = benchmark::Counter (calls * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["time_per_sample"] = benchmark::Counter (calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 }
 
 BENCHMARK (tubeStageMono);
-BENCHMARK (tubeStageStereoPair);
+BENCHMARK (tubeStageStereo<false>)->Name ("tubeStageStereoOneByOne");
+BENCHMARK (tubeStageStereo<true>)->Name ("tubeStageStereoProcessPair");

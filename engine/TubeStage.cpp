@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <type_traits>
 
 // The circuit: a two-triode tremolo channel followed by a harmonic-tremolo mixer.
 // Sample values stand for volts over a 47 V reference, at the input and at the output.
@@ -113,9 +114,11 @@ namespace
     constexpr double cathodeGamma = 2.05673409363887e-5;
     constexpr double cathodeDelta = 0.0127676350533428;
 
-    // Recursive states below this are set to zero, so that silence decays to exactly zero
-    // instead of running through the denormal range.
+    // Recursive states below this are set to zero, so that silence never runs into the
+    // denormal range. The sweep runs every guardInterval samples: between two sweeps no state
+    // can fall from 1e-30 to the denormal range (that would take a decay of 1e-4 per sample).
     constexpr double tinyState = 1.0e-30;
+    constexpr int guardInterval = 32;
 
     inline double flushTiny (double v) noexcept { return std::abs (v) < tinyState ? 0.0 : v; }
 
@@ -376,6 +379,8 @@ void TubeStage::prepare (int fs)
     sampleRateInt = fs;
     sampleRate = (double) fs;
     const double rate = sampleRate;
+    auto& co = coefficients;
+    co.sampleRate = rate;
 
     feedbackRamp.setup (rate, feedbackRampSeconds);
     feedbackRamp.target = 1.0f;
@@ -389,7 +394,7 @@ void TubeStage::prepare (int fs)
         {
             bilinear (row (l.v, m), gridOrder, rate, false, den);
             for (int k = 0; k <= gridOrder; ++k)
-                gridDen[k][m] = den[k];
+                co.gridDen[m][k] = den[k];
         }
 
         // Row m + 1 of q (power c3^(m+1)) is row m of the numerator over c3.
@@ -401,39 +406,39 @@ void TubeStage::prepare (int fs)
         {
             bilinear (row (numerator, m + 1), gridOrder, rate, true, num);
             for (int k = 0; k <= gridOrder; ++k)
-                gridNum[k][m] = num[k];
+                co.gridNum[m][k] = num[k];
         }
     }
 
     // Fixed one-poles of the plate feedback and the coupling to V2.
     {
         const double t = 1.0 / std::tan (feedbackCornerArg / rate);
-        feedbackGain = feedbackAmount / (t + 1.0);
-        feedbackPole = (t - 1.0) / (t + 1.0);
+        co.feedbackGain = feedbackAmount / (t + 1.0);
+        co.feedbackPole = (t - 1.0) / (t + 1.0);
 
         const double t2 = 1.0 / std::tan (couplingCornerArg / rate);
-        couplingGain = t2 * couplingAmount / (t2 + 1.0);
-        couplingPole = (t2 - 1.0) / (t2 + 1.0);
+        co.couplingGain = t2 * couplingAmount / (t2 + 1.0);
+        co.couplingPole = (t2 - 1.0) / (t2 + 1.0);
     }
 
     // Cathode shelf.
     {
         const double den = cathodeGamma * rate + cathodeDelta;
-        cathodeKappa = (cathodeDelta - cathodeGamma * rate) / den;
-        cathodeB0 = -(cathodeAlpha * rate + cathodeBeta) / den;
-        cathodeB1 = (cathodeAlpha * rate - cathodeBeta) / den;
+        co.cathodeKappa = (cathodeDelta - cathodeGamma * rate) / den;
+        co.cathodeB0 = -(cathodeAlpha * rate + cathodeBeta) / den;
+        co.cathodeB1 = (cathodeAlpha * rate - cathodeBeta) / den;
     }
 
     // Fourth-order section.
     {
         const auto l = fourthOrderNetwork();
-        bilinear (row (l.q, 0), fourthOrder, rate, false, fourthNum);
-        bilinear (row (l.v, 0), fourthOrder, rate, false, fourthDen);
-        const double a0 = fourthDen[0];
+        bilinear (row (l.q, 0), fourthOrder, rate, false, co.fourthNum);
+        bilinear (row (l.v, 0), fourthOrder, rate, false, co.fourthDen);
+        const double a0 = co.fourthDen[0];
         for (int k = 0; k <= fourthOrder; ++k)
         {
-            fourthNum[k] /= a0;
-            fourthDen[k] /= a0;
+            co.fourthNum[k] /= a0;
+            co.fourthDen[k] /= a0;
         }
     }
 
@@ -448,16 +453,26 @@ void TubeStage::prepare (int fs)
         double lowCoeffs[outputOrder + 1], highCoeffs[outputOrder + 1];
         bilinear (row (lowNum, 0), outputOrder, rate, true, lowCoeffs);
         bilinear (row (highNum, 0), outputOrder, rate, true, highCoeffs);
-        bilinear (row (den, 0), outputOrder, rate, false, outputDen);
+        bilinear (row (den, 0), outputOrder, rate, false, co.outputDen);
 
-        const double a0 = outputDen[0];
+        const double a0 = co.outputDen[0];
         for (int k = 0; k <= outputOrder; ++k)
         {
-            outputNumNeutral[k] = lowCoeffs[k] + highCoeffs[k];
-            outputNumTilt[k] = tiltDepth * (highCoeffs[k] - lowCoeffs[k]);
-            outputDen[k] /= a0;
+            co.outputNumNeutral[k] = lowCoeffs[k] + highCoeffs[k];
+            co.outputNumTilt[k] = tiltDepth * (highCoeffs[k] - lowCoeffs[k]);
+            co.outputDen[k] /= a0;
         }
-        outputScale = rate / a0;
+        co.outputScale = rate / a0;
+    }
+
+    // The same values doubled up for processPair.
+    {
+        constexpr size_t count = sizeof (Coefficients<double>) / sizeof (double);
+        static_assert (sizeof (Coefficients<BothLanes>) == count * sizeof (BothLanes), "coefficients are plain doubles");
+        const auto* from = reinterpret_cast<const double*> (&coefficients);
+        auto* to = reinterpret_cast<BothLanes*> (&pairCoefficients);
+        for (size_t i = 0; i < count; ++i)
+            to[i] = BothLanes { { from[i], from[i] } };
     }
 
     // Controls restart at 0; every state is cleared.
@@ -471,118 +486,297 @@ void TubeStage::prepare (int fs)
     cathodeState = 0.0;
     for (auto& s : fourthState) s = 0.0;
     for (auto& s : outputState) s = 0.0;
+    guardCountdown = guardInterval;
+}
+
+void TubeStage::clearVanishingStates() noexcept
+{
+    guardCountdown = guardInterval;
+    for (auto& s : gridState) s = flushTiny (s);
+    firstOrderState = flushTiny (firstOrderState);
+    for (auto& s : biquadState) s = flushTiny (s);
+    feedbackState = flushTiny (feedbackState);
+    for (auto& s : plateOutput) s = flushTiny (s);
+    couplingState = flushTiny (couplingState);
+    cathodeState = flushTiny (cathodeState);
+    for (auto& s : fourthState) s = flushTiny (s);
+    for (auto& s : outputState) s = flushTiny (s);
+}
+
+// ---- processing ----------------------------------------------------------------------------
+//
+// One code path serves one stage (lanes of type double) and a left/right pair (two lanes in a
+// vector register). The sections run in their usual form to update their states, but the path
+// of the new sample through them is folded: from the input to the grid saturation, from there to
+// the plate, and from the plate to the output, each linear stretch is one multiply-add of the
+// new value onto a sum of last sample's states ("past"). That keeps the chain of dependent
+// operations within a sample short, which together with the instruction count is what bounds
+// the speed here.
+
+namespace
+{
+#if defined (__GNUC__) || defined (__clang__)
+    #define ORBIFLUX_TUBE_PAIRS 1
+    using Pair = double __attribute__ ((vector_size (16)));
+    using PairView = double __attribute__ ((vector_size (16), may_alias)); // reads a BothLanes in place
+    using PairBits = long long __attribute__ ((vector_size (16)));
+#else
+    struct Pair { double v[2]; double operator[] (int i) const { return v[i]; } }; // not used for arithmetic
+#endif
+
+    // Access to the stages' fields as lanes: per-lane states and controls, shared coefficients.
+    template <int lanes>
+    struct Stages
+    {
+        using V = std::conditional_t<lanes == 1, double, Pair>;
+        TubeStage* s[(size_t) lanes];
+
+        static V make (double a, double b) { if constexpr (lanes == 1) { (void) b; return a; } else return V { a, b }; }
+        static double lane (const V& v, int i) { if constexpr (lanes == 1) { (void) i; return v; } else return v[i]; }
+
+        V get (double TubeStage::* m) const { return make (s[0]->*m, s[lanes - 1]->*m); }
+        template <size_t n> V get (double (TubeStage::* m)[n], size_t k) const { return make ((s[0]->*m)[k], (s[lanes - 1]->*m)[k]); }
+        V get (TubeStage::Control TubeStage::* c, double TubeStage::Control::* which) const
+        {
+            return make ((s[0]->*c).*which, (s[lanes - 1]->*c).*which);
+        }
+
+        void set (double TubeStage::* m, const V& v) const { for (int i = 0; i < lanes; ++i) s[i]->*m = lane (v, i); }
+        template <size_t n> void set (double (TubeStage::* m)[n], size_t k, const V& v) const
+        {
+            for (int i = 0; i < lanes; ++i)
+                (s[i]->*m)[k] = lane (v, i);
+        }
+        void set (TubeStage::Control TubeStage::* c, double TubeStage::Control::* which, const V& v) const
+        {
+            for (int i = 0; i < lanes; ++i)
+                (s[i]->*c).*which = lane (v, i);
+        }
+
+        // Coefficients depend on the sample rate only, which all lanes share: for two lanes
+        // they are read doubled up, so that no shuffles are needed to use them.
+        const auto& shared() const
+        {
+            if constexpr (lanes == 1)
+                return s[0]->coefficients;
+            else
+                return s[0]->pairCoefficients;
+        }
+
+        static V value (double d) { return d; }
+        static V value (const TubeStage::BothLanes& d)
+        {
+           #if ORBIFLUX_TUBE_PAIRS
+            return *reinterpret_cast<const PairView*> (d.lane);
+           #else
+            return V { { d.lane[0], d.lane[1] } };
+           #endif
+        }
+    };
+
+#if ORBIFLUX_TUBE_PAIRS
+    // The two lookups for two lanes: the index arithmetic and the interpolation in vector
+    // registers, the table reads per lane. Lane by lane the same operations as saturate and
+    // plateLookup, so the results are the same to the bit.
+    Pair saturatePair (Pair g) noexcept
+    {
+        const PairBits signBit = { (long long) 0x8000000000000000ull, (long long) 0x8000000000000000ull };
+        const Pair absG = (Pair) ((PairBits) g & ~signBit);
+        const Pair index = absG / (gridSaturationOffset + absG) * TubeTables::gridSaturationIndexScale;
+        Pair base = { 1.0, 1.0 }, step = { 0.0, 0.0 }, fraction = { 0.0, 0.0 };
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            if (index[lane] < (double) gridSaturationLastPair)
+            {
+                const int i = (int) index[lane];
+                base[lane] = pairs.saturationBase[i];
+                step[lane] = pairs.saturationStep[i];
+                fraction[lane] = index[lane] - i;
+            }
+        }
+        const Pair magnitude = base + fraction * step;
+        return (Pair) ((PairBits) magnitude | ((PairBits) g & signBit));
+    }
+
+    Pair plateLookupPair (Pair v) noexcept
+    {
+        const Pair index = (v - plateBiasVolts + 5.0) * TubeTables::plateStepsPerVolt;
+        Pair base, step = { 0.0, 0.0 }, fraction = { 0.0, 0.0 };
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            const double p = index[lane];
+            if (p > -1.0 && p < (double) plateLastPair)
+            {
+                const int i = (int) p;
+                base[lane] = pairs.plateBase[i];
+                step[lane] = pairs.plateStep[i];
+                fraction[lane] = p - i;
+            }
+            else
+            {
+                base[lane] = p >= (double) plateLastPair ? plateAboveRange : plateBelowRange;
+            }
+        }
+        return base + fraction * step;
+    }
+#endif
+
+    template <int lanes>
+    void process (const Stages<lanes>& st, const float* input, float* output) noexcept
+    {
+        using V = typename Stages<lanes>::V;
+        using C = TubeStage::Control;
+        const auto& k = st.shared();
+        auto K = [] (const auto& coefficient) { return Stages<lanes>::value (coefficient); };
+
+        // Controls: c = 0.993 c + input.
+        const V c0 = controlSmoothing * st.get (&TubeStage::c0, &C::previous) + st.get (&TubeStage::controlInput, 0);
+        const V c1 = controlSmoothing * st.get (&TubeStage::c1, &C::previous) + st.get (&TubeStage::controlInput, 1);
+        const V c2 = controlSmoothing * st.get (&TubeStage::c2, &C::previous) + st.get (&TubeStage::controlInput, 2);
+        const V c3 = controlSmoothing * st.get (&TubeStage::c3, &C::previous) + st.get (&TubeStage::controlInput, 3);
+        const V x = Stages<lanes>::make ((double) input[0], (double) input[lanes - 1]);
+
+        // Grid network (direct form II): every coefficient a polynomial in the drive c3, so each
+        // sum over past states is taken per power of c3 and put together in Horner form. The
+        // output is divided by the leading denominator coefficient and multiplied by c3 and fs.
+        const V gs0 = st.get (&TubeStage::gridState, 0), gs1 = st.get (&TubeStage::gridState, 1);
+        const V gs2 = st.get (&TubeStage::gridState, 2), gs3 = st.get (&TubeStage::gridState, 3);
+        auto pastSum = [&] (const auto& p) { return K (p[4]) * gs3 + K (p[3]) * gs2 + K (p[2]) * gs1 + K (p[1]) * gs0; };
+        const V a0 = K (k.gridDen[0][0]) + c3 * (K (k.gridDen[1][0]) + c3 * K (k.gridDen[2][0]));
+        const V b0 = K (k.gridNum[0][0]) + c3 * K (k.gridNum[1][0]);
+        const V feedback = pastSum (k.gridDen[0]) + c3 * (pastSum (k.gridDen[1]) + c3 * pastSum (k.gridDen[2]));
+        const V numeratorPast = pastSum (k.gridNum[0]) + c3 * pastSum (k.gridNum[1]);
+        const V inverseA0 = 1.0 / a0;
+        const V scale = inverseA0 * c3 * K (k.sampleRate);
+        const V gridW = x - feedback * inverseA0;
+        const V g = (scale * b0) * x + scale * (numeratorPast - b0 * (feedback * inverseA0)); // = scale (b0 w + past)
+        st.set (&TubeStage::gridState, 3, gs2);
+        st.set (&TubeStage::gridState, 2, gs1);
+        st.set (&TubeStage::gridState, 1, gs0);
+        st.set (&TubeStage::gridState, 0, gridW);
+
+        V saturated;
+        if constexpr (lanes == 1)
+            saturated = saturate (g);
+        else
+            saturated = saturatePair (g);
+
+        // Fixed first-order section (direct form II, m = s - pole m1, w = gain (m + m1)), fixed
+        // biquad (e = w - a1 e1 - a2 e2, out = e + 2 e1 + e2) and the plate feedback low-pass.
+        const V m1 = st.get (&TubeStage::firstOrderState);
+        const V e1 = st.get (&TubeStage::biquadState, 0), e2 = st.get (&TubeStage::biquadState, 1);
+        const V p1 = st.get (&TubeStage::plateOutput, 0), p2 = st.get (&TubeStage::plateOutput, 1);
+        const V q = (K (k.feedbackGain) * p2 + K (k.feedbackPole) * st.get (&TubeStage::feedbackState)) + K (k.feedbackGain) * p1;
+        V h;
+        if constexpr (lanes == 1)
+            h = (double) st.s[0]->feedbackRamp.step();
+        else
+            h = V { (double) st.s[0]->feedbackRamp.step(), (double) st.s[1]->feedbackRamp.step() };
+        const V biquadPast = (smoothingGain * (1.0 - smoothingPole)) * m1 - biquadA2 * e2 - biquadA1 * e1;
+        const V smoothedPast = biquadPast + 2.0 * e1 + e2;
+        const V v = (plateInputGain * smoothingGain) * saturated + (plateInputGain * smoothedPast + h * q);
+
+        st.set (&TubeStage::firstOrderState, saturated - smoothingPole * m1);
+        st.set (&TubeStage::biquadState, 1, e1);
+        st.set (&TubeStage::biquadState, 0, smoothingGain * saturated + biquadPast);
+        st.set (&TubeStage::feedbackState, q);
+
+        // Plate.
+        V plate;
+        if constexpr (lanes == 1)
+            plate = plateLookup (v);
+        else
+            plate = plateLookupPair (v);
+        st.set (&TubeStage::plateOutput, 1, p1);
+        st.set (&TubeStage::plateOutput, 0, plate);
+
+        // Coupling high-pass into V2 (y = gain (P - P1) + pole y1), V2's cathode shelf
+        // (u = y - kappa u1, z = b0 u + b1 u1), the fourth-order section and the output network.
+        const V y1 = st.get (&TubeStage::couplingState), u1 = st.get (&TubeStage::cathodeState);
+        const V yPast = K (k.couplingPole) * y1 - K (k.couplingGain) * p1;
+        const V uPast = yPast - K (k.cathodeKappa) * u1;
+        const V zPast = K (k.cathodeB0) * uPast + K (k.cathodeB1) * u1;
+
+        const V f0 = st.get (&TubeStage::fourthState, 0), f1 = st.get (&TubeStage::fourthState, 1);
+        const V f2 = st.get (&TubeStage::fourthState, 2), f3 = st.get (&TubeStage::fourthState, 3);
+        const V fourthFeedback = K (k.fourthDen[4]) * f3 + K (k.fourthDen[3]) * f2 + K (k.fourthDen[2]) * f1 + K (k.fourthDen[1]) * f0;
+        const V fourthPast = K (k.fourthNum[4]) * f3 + K (k.fourthNum[3]) * f2 + K (k.fourthNum[2]) * f1 + K (k.fourthNum[1]) * f0;
+        const V fourthWPast = zPast - fourthFeedback;
+
+        // The tilt from c0 and c2 moves the two gain cells in opposite directions:
+        // numerator = neutral + tilt * tilted; output times c1 and fs over the leading coefficient.
+        const V tilt = 4.0 * c2 * (1.0 - c2) - c0 * (1.0 / harmonicFullSwing);
+        const V level = c1 * K (k.outputScale);
+        const V o0 = st.get (&TubeStage::outputState, 0), o1 = st.get (&TubeStage::outputState, 1);
+        const V o2 = st.get (&TubeStage::outputState, 2), o3 = st.get (&TubeStage::outputState, 3);
+        const V o4 = st.get (&TubeStage::outputState, 4), o5 = st.get (&TubeStage::outputState, 5);
+        auto outputSum = [&] (const auto& p)
+        {
+            return K (p[6]) * o5 + K (p[5]) * o4 + K (p[4]) * o3 + K (p[3]) * o2 + K (p[2]) * o1 + K (p[1]) * o0;
+        };
+        const V outputFeedback = outputSum (k.outputDen);
+        const V outputPast = (outputSum (k.outputNumNeutral) + tilt * outputSum (k.outputNumTilt)) * level;
+        const V outputB0 = (K (k.outputNumNeutral[0]) + tilt * K (k.outputNumTilt[0])) * level;
+
+        // The new plate value reaches the fourth-order section's state as b0 * gain * P, and the
+        // output as outputB0 * n0 times that.
+        const V plateToFourth = K (k.cathodeB0) * K (k.couplingGain);
+        const V outPast = outputB0 * ((K (k.fourthNum[0]) * fourthWPast + fourthPast) - outputFeedback) + outputPast;
+        const V out = (outputB0 * (K (k.fourthNum[0]) * plateToFourth)) * plate + outPast;
+
+        const V y = K (k.couplingGain) * plate + yPast;
+        const V fw = plateToFourth * plate + fourthWPast;
+        st.set (&TubeStage::couplingState, y);
+        st.set (&TubeStage::cathodeState, y - K (k.cathodeKappa) * u1);
+        st.set (&TubeStage::fourthState, 3, f2);
+        st.set (&TubeStage::fourthState, 2, f1);
+        st.set (&TubeStage::fourthState, 1, f0);
+        st.set (&TubeStage::fourthState, 0, fw);
+        st.set (&TubeStage::outputState, 5, o4);
+        st.set (&TubeStage::outputState, 4, o3);
+        st.set (&TubeStage::outputState, 3, o2);
+        st.set (&TubeStage::outputState, 2, o1);
+        st.set (&TubeStage::outputState, 1, o0);
+        st.set (&TubeStage::outputState, 0, (K (k.fourthNum[0]) * fw + fourthPast) - outputFeedback);
+
+        st.set (&TubeStage::c0, &C::current, c0);
+        st.set (&TubeStage::c1, &C::current, c1);
+        st.set (&TubeStage::c2, &C::current, c2);
+        st.set (&TubeStage::c3, &C::current, c3);
+        st.set (&TubeStage::c0, &C::previous, c0);
+        st.set (&TubeStage::c1, &C::previous, c1);
+        st.set (&TubeStage::c2, &C::previous, c2);
+        st.set (&TubeStage::c3, &C::previous, c3);
+
+        for (int i = 0; i < lanes; ++i)
+        {
+            output[i] = (float) flushTiny (Stages<lanes>::lane (out, i));
+            if (--st.s[i]->guardCountdown <= 0)
+                st.s[i]->clearVanishingStates();
+        }
+    }
 }
 
 float TubeStage::processSample (float input) noexcept
 {
-    // The sections run in their usual form to update their states, but the path of the new
-    // sample through them is folded: from the input to the grid saturation, from there to the
-    // plate, and from the plate to the output, each linear stretch is one multiply-add of the
-    // new value onto a sum of last sample's states. That keeps the chain within one sample and
-    // every recursion short, which is what bounds the speed here.
-    const double x = input;
+    float output;
+    process (Stages<1> { { this } }, &input, &output);
+    return output;
+}
 
-    // Controls: c = 0.993 c + input.
-    c0.current = controlSmoothing * c0.previous + controlInput[0];
-    c1.current = controlSmoothing * c1.previous + controlInput[1];
-    c2.current = controlSmoothing * c2.previous + controlInput[2];
-    c3.current = controlSmoothing * c3.previous + controlInput[3];
-
-    // Grid network (direct form II): the denominator is quadratic and the numerator linear in
-    // the drive c3; the output is divided by the leading denominator coefficient and multiplied
-    // by c3 and fs, folded here into the coefficients.
-    const double drive = c3.current;
-    auto den = [drive] (const double (&p)[3]) { return p[0] + drive * (p[1] + drive * p[2]); };
-    const double inverseA0 = 1.0 / den (gridDen[0]);
-    const double gridScale = inverseA0 * drive * sampleRate;
-    auto num = [drive, gridScale] (const double (&p)[2]) { return (p[0] + drive * p[1]) * gridScale; };
-
-    const double gs0 = gridState[0], gs1 = gridState[1], gs2 = gridState[2], gs3 = gridState[3];
-    const double gridFeedback = (den (gridDen[4]) * gs3 + den (gridDen[3]) * gs2 + den (gridDen[2]) * gs1 + den (gridDen[1]) * gs0)
-                              * inverseA0;
-    const double gridB0 = num (gridNum[0]);
-    const double gridPast = num (gridNum[4]) * gs3 + num (gridNum[3]) * gs2 + num (gridNum[2]) * gs1 + num (gridNum[1]) * gs0;
-    const double gridW = x - gridFeedback;
-    const double g = gridB0 * x + (gridPast - gridB0 * gridFeedback); // = b0 w + past
-    gridState[3] = gs2;
-    gridState[2] = gs1;
-    gridState[1] = gs0;
-    gridState[0] = flushTiny (gridW);
-
-    const double saturated = saturate (g);
-
-    // Fixed first-order section (direct form II, m = s - pole m1, w = gain (m + m1)), fixed
-    // biquad (e = w - a1 e1 - a2 e2, out = e + 2 e1 + e2) and the plate feedback low-pass.
-    const double m1 = firstOrderState, e1 = biquadState[0], e2 = biquadState[1];
-    const double p1 = plateOutput[0], p2 = plateOutput[1];
-    const double q = (feedbackGain * p2 + feedbackPole * feedbackState) + feedbackGain * p1;
-    const double h = (double) feedbackRamp.step();
-    const double biquadPast = smoothingGain * (1.0 - smoothingPole) * m1 - biquadA2 * e2 - biquadA1 * e1;
-    const double smoothedPast = biquadPast + 2.0 * e1 + e2;
-    const double v = (plateInputGain * smoothingGain) * saturated + (plateInputGain * smoothedPast + h * q);
-
-    firstOrderState = flushTiny (saturated - smoothingPole * m1);
-    biquadState[1] = e1;
-    biquadState[0] = flushTiny (smoothingGain * saturated + biquadPast);
-    feedbackState = flushTiny (q);
-
-    // Plate.
-    const double plate = plateLookup (v);
-    plateOutput[1] = p1;
-    plateOutput[0] = plate;
-
-    // Coupling high-pass into V2 (y = gain (P - P1) + pole y1), V2's cathode shelf
-    // (u = y - kappa u1, z = b0 u + b1 u1), the fourth-order section and the output network,
-    // each first as its part from last sample's states ("past").
-    const double y1 = couplingState, u1 = cathodeState;
-    const double yPast = couplingPole * y1 - couplingGain * p1;
-    const double uPast = yPast - cathodeKappa * u1;
-    const double zPast = cathodeB0 * uPast + cathodeB1 * u1;
-
-    const double f0 = fourthState[0], f1 = fourthState[1], f2 = fourthState[2], f3 = fourthState[3];
-    const double fourthFeedback = fourthDen[4] * f3 + fourthDen[3] * f2 + fourthDen[2] * f1 + fourthDen[1] * f0;
-    const double fourthPast = fourthNum[4] * f3 + fourthNum[3] * f2 + fourthNum[2] * f1 + fourthNum[1] * f0;
-    const double fourthWPast = zPast - fourthFeedback;
-
-    // The tilt from c0 and c2 moves the two gain cells in opposite directions:
-    // numerator = neutral + tilt * tilted; output times c1 and fs over the leading coefficient.
-    const double tilt = 4.0 * c2.current * (1.0 - c2.current) - c0.current * (1.0 / harmonicFullSwing);
-    const double level = c1.current * outputScale;
-    auto outNum = [tilt, level, this] (int k) { return (outputNumNeutral[k] + tilt * outputNumTilt[k]) * level; };
-    const double o0 = outputState[0], o1 = outputState[1], o2 = outputState[2];
-    const double o3 = outputState[3], o4 = outputState[4], o5 = outputState[5];
-    const double outputFeedback = outputDen[6] * o5 + outputDen[5] * o4 + outputDen[4] * o3
-                                + outputDen[3] * o2 + outputDen[2] * o1 + outputDen[1] * o0;
-    const double outputB0 = outNum (0);
-    const double outputPast = outNum (6) * o5 + outNum (5) * o4 + outNum (4) * o3 + outNum (3) * o2 + outNum (2) * o1 + outNum (1) * o0;
-
-    // The new plate value reaches the fourth-order section's state as b0 * gain * P, and the
-    // output as outputB0 * n0 times that.
-    const double plateToFourth = cathodeB0 * couplingGain;
-    const double outPast = outputB0 * ((fourthNum[0] * fourthWPast + fourthPast) - outputFeedback) + outputPast;
-    const double out = (outputB0 * fourthNum[0] * plateToFourth) * plate + outPast;
-
-    const double y = couplingGain * plate + yPast;
-    const double u = y - cathodeKappa * u1;
-    const double fw = plateToFourth * plate + fourthWPast;
-    const double ow = (fourthNum[0] * fw + fourthPast) - outputFeedback;
-    couplingState = flushTiny (y);
-    cathodeState = flushTiny (u);
-    fourthState[3] = f2;
-    fourthState[2] = f1;
-    fourthState[1] = f0;
-    fourthState[0] = flushTiny (fw);
-    outputState[5] = o4;
-    outputState[4] = o3;
-    outputState[3] = o2;
-    outputState[2] = o1;
-    outputState[1] = o0;
-    outputState[0] = flushTiny (ow);
-
-    c0.previous = c0.current;
-    c1.previous = c1.current;
-    c2.previous = c2.current;
-    c3.previous = c3.current;
-
-    return (float) flushTiny (out);
+void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept
+{
+#if ORBIFLUX_TUBE_PAIRS
+    if (left.sampleRateInt == right.sampleRateInt)
+    {
+        const float input[2] = { l, r };
+        float output[2];
+        process (Stages<2> { { &left, &right } }, input, output);
+        l = output[0];
+        r = output[1];
+        return;
+    }
+#endif
+    l = left.processSample (l);
+    r = right.processSample (r);
 }

@@ -22,6 +22,12 @@ struct TubeStage
     void prepare (int fs);
     float processSample (float x) noexcept;
 
+    // Both channels' stages at once: to the bit the same as left.processSample (l) and
+    // right.processSample (r), but computed side by side in vector registers, which takes about
+    // a quarter less time per channel. Stages prepared at different rates are simply run one
+    // after the other.
+    static void processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept;
+
     // The two table lookups of processSample. gridSaturation: the grid network's output g to
     // the saturated value in -1..1. plateVoltage: the plate's input v to the plate output in
     // volts relative to the quiescent point (0 for v = 0).
@@ -34,30 +40,42 @@ struct TubeStage
     static constexpr int fourthOrder = 4;
     static constexpr int outputOrder = 6;
 
-    // Grid network: z^-k coefficient = sum over m of gridDen[k][m] * c3^m (numerator: gridNum).
-    // Its output is divided by the leading denominator coefficient and multiplied by c3 * fs.
-    double gridDen[gridOrder + 1][3] {};
-    double gridNum[gridOrder + 1][2] {};
+    template <typename T>
+    struct Coefficients
+    {
+        // Grid network: z^-k coefficient = sum over m of gridDen[m][k] * c3^m (numerator:
+        // gridNum). Its output is divided by the leading denominator coefficient and
+        // multiplied by c3 * sampleRate.
+        T gridDen[3][gridOrder + 1];
+        T gridNum[2][gridOrder + 1];
+        T sampleRate;
 
-    // Fixed one-pole low-pass (86 Hz) of the plate feedback and one-pole high-pass (31 Hz)
-    // of the coupling to the cathode stage.
-    double feedbackGain = 0.0, feedbackPole = 0.0;
-    double couplingGain = 0.0, couplingPole = 0.0;
+        // Fixed one-pole low-pass (86 Hz) of the plate feedback and one-pole high-pass (31 Hz)
+        // of the coupling to the cathode stage.
+        T feedbackGain, feedbackPole;
+        T couplingGain, couplingPole;
 
-    // Cathode shelf: u = y - cathodeKappa u1; z = cathodeB0 u + cathodeB1 u1.
-    double cathodeKappa = 0.0, cathodeB0 = 0.0, cathodeB1 = 0.0;
+        // Cathode shelf: u = y - cathodeKappa u1; z = cathodeB0 u + cathodeB1 u1.
+        T cathodeKappa, cathodeB0, cathodeB1;
 
-    // Fourth-order section, normalised (leading denominator coefficient 1).
-    double fourthNum[fourthOrder + 1] {};
-    double fourthDen[fourthOrder + 1] {};
+        // Fourth-order section, normalised (leading denominator coefficient 1).
+        T fourthNum[fourthOrder + 1];
+        T fourthDen[fourthOrder + 1];
 
-    // Sixth-order output network: numerator = outputNumNeutral + tilt * outputNumTilt, where
-    // the tilt comes from c0 and c2; denominator normalised; output multiplied by
-    // c1 * outputScale (the sample rate over the leading denominator coefficient).
-    double outputNumNeutral[outputOrder + 1] {};
-    double outputNumTilt[outputOrder + 1] {};
-    double outputDen[outputOrder + 1] {};
-    double outputScale = 0.0;
+        // Sixth-order output network: numerator = outputNumNeutral + tilt * outputNumTilt,
+        // where the tilt comes from c0 and c2; denominator normalised; output multiplied by
+        // c1 * outputScale (the sample rate over the leading denominator coefficient).
+        T outputNumNeutral[outputOrder + 1];
+        T outputNumTilt[outputOrder + 1];
+        T outputDen[outputOrder + 1];
+        T outputScale;
+    };
+
+    // The same value in both lanes of processPair's vector registers.
+    struct alignas (16) BothLanes { double lane[2]; };
+
+    Coefficients<double> coefficients {};
+    Coefficients<BothLanes> pairCoefficients {};
 
     // ---- section states ------------------------------------------------------------------
 
@@ -70,4 +88,9 @@ struct TubeStage
     double cathodeState = 0.0;
     double fourthState[fourthOrder] {};
     double outputState[outputOrder] {};
+
+    // Samples left until the next sweep that sets vanishing states to zero.
+    int guardCountdown = 0;
+
+    void clearVanishingStates() noexcept;
 };

@@ -202,6 +202,55 @@ TEST (TubeStage, PrepareClearsEveryState)
         ASSERT_EQ (used.processSample (x), fresh.processSample (x));
 }
 
+TEST (TubeStage, PairProcessingMatchesTwoSingleStages)
+{
+    // processPair runs both channels side by side; lane by lane it must be the same arithmetic.
+    for (int fs : { 44100, 96000 })
+    {
+        TubeStage singleL, singleR, pairL, pairR;
+        for (auto* t : { &singleL, &singleR, &pairL, &pairR })
+            t->prepare (fs);
+
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        for (int i = 0; i < 3 * fs; ++i)
+        {
+            // Harmonic controls in opposite phase, a moving drive, and very different inputs
+            // (silence, moderate noise, overdriven bursts).
+            const double lfo = std::sin (2.0 * pi * 4.0 * i / fs);
+            Targets t;
+            t.c0 = 0.618 * std::max (-lfo, 0.0);
+            t.c2 = 0.618 * std::max (lfo, 0.0);
+            t.c3 = nominalDrive * (0.5 + 0.5 * lfo);
+            for (auto* s : { &singleL, &singleR, &pairL, &pairR })
+                setTargets (*s, t);
+            pairR.controlInput[3] = singleR.controlInput[3] = 0.3 * controlStep; // the lanes may differ
+
+            const float gain = (i / 5000) % 3 == 0 ? 0.0f : ((i / 5000) % 3 == 1 ? 0.1f : 8.0f);
+            const float xl = gain * noise (rng), xr = gain * noise (rng);
+            float l = xl, r = xr;
+            TubeStage::processPair (pairL, pairR, l, r);
+            ASSERT_EQ (l, singleL.processSample (xl)) << fs << " at " << i;
+            ASSERT_EQ (r, singleR.processSample (xr)) << fs << " at " << i;
+        }
+    }
+
+    // Stages prepared at different rates are simply run one after the other.
+    TubeStage a, b, a1, b1;
+    a.prepare (44100); a1.prepare (44100);
+    b.prepare (48000); b1.prepare (48000);
+    for (auto* s : { &a, &b, &a1, &b1 })
+        setTargets (*s, {});
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float x = 0.3f * (float) std::sin (0.05 * i);
+        float l = x, r = x;
+        TubeStage::processPair (a, b, l, r);
+        ASSERT_EQ (l, a1.processSample (x));
+        ASSERT_EQ (r, b1.processSample (x));
+    }
+}
+
 // ---- silence, DC and denormals ------------------------------------------------------------
 
 TEST (TubeStage, SilenceAndDcSettleBelowMinus200dBWithoutDenormals)
