@@ -27,5 +27,8 @@ struct ModDelayLine
 
     void setDelaySamples (float samples) noexcept { delaySmoother.target = samples; }
 
+    // Reads before it writes, so a delay of d samples returns the input of d + 1 samples ago;
+    // a delay of minimumDelaySamples or less passes the input straight through, and one
+    // longer than the buffer holds reads its oldest sample.
     float processSample (float x) noexcept;
 };

@@ -2,16 +2,26 @@
 
 namespace zelvora { class QV_QuadratureOsc; }
 
-// One first-order IIR section: y = b0*x + b1*x1 - a1*y1.
-struct FirstOrderSection
-{
-    float x1 = 0.0f, y1 = 0.0f, b0 = 0.0f, b1 = 0.0f, a0 = 1.0f, a1 = 0.0f;
-};
-
 // Model of the lamp-lit photocell phase-shift network of the "68" vibe types: per side four
-// transistor stages in series, each with a photocell as its variable resistor.
+// transistor stages in series, each with a photocell as its variable resistor, two lamps
+// driven by their own LFOs and a global feedback loop.
 struct PhotocellNetwork
 {
+    static constexpr int numStages = 8;     // 0..3 left, 4..7 right
+    static constexpr int stagesPerSide = 4;
+
+    // One kind of first-order section for all eight stages side by side:
+    // y = b0*x + b1*x1 - a1*y1 (a0 is always 1), and the stored output y1 carries 1e-18 so
+    // that a decaying section never turns denormal.
+    struct SectionBank
+    {
+        float x1[numStages] {};
+        float y1[numStages] {};
+        float b0[numStages] {};
+        float b1[numStages] {};
+        float a1[numStages] {};
+    };
+
     float balance = 0.0f;
     float depth = 0.67f;
     float gainRight = 0.0f, gainLeft = 0.0f;
@@ -30,22 +40,47 @@ struct PhotocellNetwork
     float decayLeft = 0.0f, decayRight = 0.0f;
     float driveLeft = 0.0f, driveRight = 0.0f;
     float lampLeft = 0.0f, lampRight = 0.0f;
-    FirstOrderSection sections[4][8] {}; // [S0..S3][stage 0..3 left, 4..7 right]
+    SectionBank sections[4];  // S0, S1, S2, S3 of every stage
     float seriesResistor = 4700.0f;
     float loadResistance = 4700.0f;
     float couplingCapacitor = 1e-6f;
-    float stageCapacitors[8] = { 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f, 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f };
+    float stageCapacitors[numStages] = { 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f, 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f };
     float emitterGain = -0.9933775f;
     float bilinearK = 0.0f;
-    float stageFeedback[8] = {};
+    float stageFeedback[numStages] = {};
     float samplePeriod = 0.0f;
 
+    // Photocell resistance of each side (ohms) at the last sample processed.
+    float resistanceLeft = 0.0f, resistanceRight = 0.0f;
+
+    // 7.5 (feedback + 1) + 1: the global feedback as the first stage's drive sees it, carried
+    // to the next sample (and block) along the shortest path.
+    float feedbackDriveLeft = 0.0f, feedbackDriveRight = 0.0f;
+
+    static constexpr int vibeType = 5;
+    static constexpr int chorusVibeType = 6;
+    static constexpr float chorusWet = 0.5f;
+
+    // Constants, coefficients for the unlit network and zeroed lamp, light and feedback
+    // values for the rate fs. The sections' past samples are kept.
     void prepare (double fs) noexcept;
 
-    // Runs the network in place over one block (left == right for a one-channel block).
+    // Runs the network in place over one block and ticks the two lamp LFOs once per sample.
+    // A one-channel block may pass the same pointer twice: both sides then take that channel
+    // as input and it receives what the left channel of a two-channel block would.
     void process (float* left, float* right, int numSamples, int tremoloType,
                   zelvora::QV_QuadratureOsc& lampLfoLeft, zelvora::QV_QuadratureOsc& lampLfoRight,
                   int lampWave) noexcept;
 
+    // 2^(x / ln 2) from a power-of-two table and a quartic; clamped to 2^24 and 2^-24.
     static float fastExp (float x) noexcept;
+
+    // Resistance (ohms) of a photocell at the given light level: about 700 kOhm dark,
+    // about 500 Ohm at full light.
+    float photocellResistance (float light) const noexcept;
+
+private:
+    struct Workspace;
+    void load (Workspace&) const noexcept;
+    void store (const Workspace&) noexcept;
 };

@@ -31,8 +31,14 @@ namespace zelvora
         void setFrequency (float hz);
         void resetPhase() noexcept { phase = 0.0f; }
 
+        // Computes the output for the shape (0..8 tables, 9 held random, 10 smoothed random;
+        // any other value keeps the previous output) and advances the phase by one tick.
         void tickLinear (int shapeToUse) noexcept;
         void tickCubic (int shapeToUse, float factor) noexcept;
+
+        static constexpr int numTableShapes = 9;
+        static constexpr int randomShape = 9;
+        static constexpr int smoothRandomShape = 10;
 
         int tableLength = 4096;
         int shape = 0;
@@ -50,7 +56,10 @@ namespace zelvora
         OnePoleSmoother randomSmoother;
 
     private:
-        const juce::Array<double>* tableForShape (int shapeToUse) const noexcept;
-        void advancePhase (float increment) noexcept;
+        inline const juce::Array<double>* tableForShape (int shapeToUse) const noexcept;
+        inline void advancePhase (float increment) noexcept;
+        inline void splitPhase (int& index, float& fraction) const noexcept;
+        float wrappedPhase() const noexcept;
+        void wrap() noexcept;
     };
 }

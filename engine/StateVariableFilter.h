@@ -19,6 +19,12 @@ struct StateVariableFilter
 
     // Sample rate, zeroed state and a maximum cutoff of 0.43 * fs.
     void prepare (double fs) noexcept;
+
+    // lowPass or highPass: the cutoff is min(ceiling, 800 Hz), the ceiling being maxCutoff
+    // below 44.1 kHz and 19 kHz otherwise. The integrator states are left alone. Other
+    // values keep the previous output mix.
     void setType (int newType) noexcept;
+
+    // One trapezoidal tick; the states are rounded so that they never decay into denormals.
     double processSample (double x) noexcept;
 };

@@ -1,0 +1,73 @@
+#include "engine/ModDelayLine.h"
+
+#include <algorithm>
+
+void ModDelayLine::prepare (double fs, double lengthMs)
+{
+    buffer.reset();
+
+    length = std::max (0, (int) (lengthMs * fs * 0.001));
+    if (length > 0)
+        buffer.reset (new float[(size_t) length]()); // value-initialised: silence
+
+    writePosition = 0;
+    writePositionFloat = 0.0f;
+    sampleRate = fs;
+    oneMillisecond = (int) (fs * 0.001);
+    lastInput = 0.0f;
+    lastOutput = 0.0f;
+
+    delaySmoother.setup (fs, delaySmoothingSeconds);
+    delaySmoother.target = initialDelaySamples;
+}
+
+float ModDelayLine::processSample (float x) noexcept
+{
+    // Without a buffer (never prepared, or a length below one sample) there is nothing
+    // to delay by.
+    if (length <= 0)
+        return x;
+
+    // Adding and removing 1 drops values too small to matter before they enter the buffer,
+    // where they could otherwise linger as denormals.
+    const float guarded = (1.0f + x) - 1.0f;
+    lastInput = guarded;
+
+    const auto len = (float) length;
+
+    // The oldest sample still in the ring is length samples old (a delay of length - 1 plus
+    // the one sample of read-before-write); a longer request reads that one rather than
+    // outside the buffer.
+    const float delay = std::min (delaySmoother.step(), len - 1.0f);
+
+    float out = x;
+
+    if (delay > minimumDelaySamples)
+    {
+        float p = writePositionFloat - delay;
+        if (p >= len) p -= len;
+        if (p < 0.0f) p += len;
+
+        const int n = (int) p;
+        const float f = p - (float) n;
+
+        int older = n - 1;
+        int newer = n;
+        if (older < 0) older += length;
+        if (older >= length) older -= length;
+        if (newer < 0) newer += length;
+        if (newer >= length) newer -= length;
+
+        out = (1.0f - f) * buffer[(size_t) older] + f * buffer[(size_t) newer];
+    }
+
+    lastOutput = out;
+
+    // Read before write: a delay of d samples returns the input of d + 1 samples ago.
+    const int index = writePosition % length;
+    buffer[(size_t) index] = guarded;
+    writePosition = index + 1;
+    writePositionFloat = (float) writePosition;
+
+    return out;
+}
