@@ -96,18 +96,6 @@ namespace zelvora
         phaseIncrement = (float) ((double) ((float) tableLength * hz) / currentSampleRate);
     }
 
-    const juce::Array<double>* QV_QuadratureOsc::tableForShape (int shapeToUse) const noexcept
-    {
-        // Members rather than cached pointers, so that a copied oscillator reads its own tables.
-        static constexpr juce::Array<double> QV_QuadratureOsc::* tables[numTableShapes] = {
-            &QV_QuadratureOsc::sineTable, &QV_QuadratureOsc::cosineTable, &QV_QuadratureOsc::triangleTable,
-            &QV_QuadratureOsc::rampUpTable, &QV_QuadratureOsc::rampDownTable, &QV_QuadratureOsc::squareTable,
-            &QV_QuadratureOsc::smoothSquareTable, &QV_QuadratureOsc::blipDownTable, &QV_QuadratureOsc::blipUpTable
-        };
-
-        return (unsigned) shapeToUse < (unsigned) numTableShapes ? &(this->*tables[shapeToUse]) : nullptr;
-    }
-
     float QV_QuadratureOsc::wrappedPhase() const noexcept
     {
         // Only an increment of a whole table or more leaves the phase outside one cycle;
@@ -117,41 +105,6 @@ namespace zelvora
         if (position < 0.0f)
             position += n;
         return position >= 0.0f && position < n ? position : 0.0f; // not a number: the first entry
-    }
-
-    void QV_QuadratureOsc::splitPhase (int& index, float& fraction) const noexcept
-    {
-        float position = phase;
-
-        if (! (position >= 0.0f && position < (float) tableLength))
-            position = wrappedPhase();
-
-        index = (int) position;
-        fraction = position - (float) index;
-    }
-
-    void QV_QuadratureOsc::tickLinear (int shapeToUse) noexcept
-    {
-        if (const auto* table = tableForShape (shapeToUse))
-        {
-            int j;
-            float f;
-            splitPhase (j, f);
-
-            const int j1 = j + 1 < tableLength ? j + 1 : 0;
-            const double* t = table->begin();
-            output = (double) (float) ((double) (1.0f - f) * t[j] + (double) f * t[j1]);
-        }
-        else if (shapeToUse == randomShape)
-        {
-            output = heldRandom;
-        }
-        else if (shapeToUse == smoothRandomShape)
-        {
-            output = (double) randomSmoother.step();
-        }
-
-        advancePhase (phaseIncrement);
     }
 
     void QV_QuadratureOsc::tickCubic (int shapeToUse, float factor) noexcept
@@ -188,14 +141,6 @@ namespace zelvora
         }
 
         advancePhase (factor * phaseIncrement);
-    }
-
-    void QV_QuadratureOsc::advancePhase (float increment) noexcept
-    {
-        phase += increment;
-
-        if (phase >= (float) tableLength)
-            wrap();
     }
 
     void QV_QuadratureOsc::wrap() noexcept

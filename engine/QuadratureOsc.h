@@ -56,10 +56,70 @@ namespace zelvora
         OnePoleSmoother randomSmoother;
 
     private:
-        inline const juce::Array<double>* tableForShape (int shapeToUse) const noexcept;
-        inline void advancePhase (float increment) noexcept;
-        inline void splitPhase (int& index, float& fraction) const noexcept;
+        const juce::Array<double>* tableForShape (int shapeToUse) const noexcept;
+        void advancePhase (float increment) noexcept;
+        void splitPhase (int& index, float& fraction) const noexcept;
         float wrappedPhase() const noexcept;
         void wrap() noexcept;
     };
+
+    //==============================================================================
+    // The per-tick path, here so that callers ticking several oscillators per sample inline it.
+
+    inline const juce::Array<double>* QV_QuadratureOsc::tableForShape (int shapeToUse) const noexcept
+    {
+        // Members rather than cached pointers, so that a copied oscillator reads its own tables.
+        static constexpr juce::Array<double> QV_QuadratureOsc::* tables[numTableShapes] = {
+            &QV_QuadratureOsc::sineTable, &QV_QuadratureOsc::cosineTable, &QV_QuadratureOsc::triangleTable,
+            &QV_QuadratureOsc::rampUpTable, &QV_QuadratureOsc::rampDownTable, &QV_QuadratureOsc::squareTable,
+            &QV_QuadratureOsc::smoothSquareTable, &QV_QuadratureOsc::blipDownTable, &QV_QuadratureOsc::blipUpTable
+        };
+
+        return (unsigned) shapeToUse < (unsigned) numTableShapes ? &(this->*tables[shapeToUse]) : nullptr;
+    }
+
+    inline void QV_QuadratureOsc::splitPhase (int& index, float& fraction) const noexcept
+    {
+        float position = phase;
+
+        if (! (position >= 0.0f && position < (float) tableLength))
+            position = wrappedPhase();
+
+        index = (int) position;
+        fraction = position - (float) index;
+    }
+
+    inline void QV_QuadratureOsc::advancePhase (float increment) noexcept
+    {
+        phase += increment;
+
+        if (phase >= (float) tableLength)
+            wrap();
+    }
+
+    inline void QV_QuadratureOsc::tickLinear (int shapeToUse) noexcept
+    {
+        if (const auto* table = tableForShape (shapeToUse))
+        {
+            int j;
+            float f;
+            splitPhase (j, f);
+
+            // Weights in single precision, products and sum in double, the result rounded to
+            // single precision.
+            const int j1 = j + 1 < tableLength ? j + 1 : 0;
+            const double* t = table->begin();
+            output = (double) (float) ((double) (1.0f - f) * t[j] + (double) f * t[j1]);
+        }
+        else if (shapeToUse == randomShape)
+        {
+            output = heldRandom;
+        }
+        else if (shapeToUse == smoothRandomShape)
+        {
+            output = (double) randomSmoother.step();
+        }
+
+        advancePhase (phaseIncrement);
+    }
 }
