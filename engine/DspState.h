@@ -1,13 +1,75 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include "engine/OnePoleSmoother.h"
 #include "engine/QuadratureOsc.h"
 #include "engine/TubeStage.h"
 #include "engine/ModDelayLine.h"
 #include "engine/StateVariableFilter.h"
 #include "engine/PhotocellNetwork.h"
+
+#if defined (__SSE__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 1)
+ #include <xmmintrin.h>
+ #define ORBIFLUX_HAS_MXCSR 1
+#else
+ #define ORBIFLUX_HAS_MXCSR 0
+#endif
+
+// Switches the FPU to flush-to-zero and denormals-are-zero for as long as it lives and puts
+// the caller's control word back afterwards. Decaying feedback paths would otherwise crawl
+// through the denormal range at a fraction of normal speed. Does nothing where there is no
+// MXCSR.
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals() noexcept
+    {
+       #if ORBIFLUX_HAS_MXCSR
+        saved = _mm_getcsr();
+        _mm_setcsr (saved | flushBits);
+       #endif
+    }
+
+    ~ScopedFlushDenormals() noexcept
+    {
+       #if ORBIFLUX_HAS_MXCSR
+        _mm_setcsr (saved);
+       #endif
+    }
+
+    static constexpr unsigned int flushBits = 0x8040; // FTZ (bit 15) | DAZ (bit 6)
+
+    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
+
+private:
+   #if ORBIFLUX_HAS_MXCSR
+    unsigned int saved = 0;
+   #endif
+};
+
+// A smoother has come to rest when one more step would leave its state as it is; from then on
+// every step returns the same value until its target changes, so the recurrence can be skipped.
+inline bool hasSettled (const OnePoleSmoother& s) noexcept
+{
+    return s.coefficient * s.state + s.inputWeight * s.target == s.state;
+}
+
+// Writes n successive steps of a smoother (the values step() would return, in order).
+inline void fillSteps (OnePoleSmoother& s, float* out, int n) noexcept
+{
+    if (hasSettled (s))
+    {
+        std::fill (out, out + n, s.state);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = s.step();
+}
 
 // The effect core's state: everything processEffect reads and writes from block to block.
 struct DspState
@@ -19,6 +81,8 @@ struct DspState
                     wowSmoother, pannerValue2Smoother, preGainSmoother, postGainSmoother,
                     tremoloActiveSmoother;
 
+    // The block after the input gain and before the pre-gain: what the tremolo section
+    // crossfades back to while the tremolo is off.
     juce::AudioBuffer<float> dryCopy { 2, 0 };
 
     // Latest modulation point, read by the editor's scope without a lock.
@@ -36,7 +100,25 @@ struct DspState
     int32_t vibeWave = 0;
 
     struct AllpassState { float previousInput = 0.0f, previousOutput = 0.0f; };
-    AllpassState rotorAllpassStates[14] {}; // high band: 8 (L/R alternating), low band: 6
+    static constexpr int numHighBandAllpasses = 4; // per side
+    static constexpr int numLowBandAllpasses = 3;  // per side
+    // High band first (left and right alternating, stages 1 to 4), then the low band
+    // (left and right alternating, stages 1 to 3).
+    AllpassState rotorAllpassStates[2 * (numHighBandAllpasses + numLowBandAllpasses)] {};
 
     StateVariableFilter crossoverLowLeft, crossoverLowRight, crossoverHighLeft, crossoverHighRight;
 };
+
+// Circuit types and shapes as the parameters number them.
+namespace orbiflux
+{
+    enum TremoloType : int32_t
+    {
+        tubeTremolo = 0, harmonicTremolo, vibrato, chorusVibe, harmonicVibe, vibe68, chorusVibe68,
+        numTremoloTypes
+    };
+
+    enum PannerType : int32_t { panner = 0, rotary, wowFlutter, numPannerTypes };
+
+    constexpr int numWaveShapes = 11;
+}

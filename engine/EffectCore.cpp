@@ -1,0 +1,464 @@
+#include "engine/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The sound of the plug-in: input gain, the tremolo section (two tube stages, two vibrato
+// delays and the photocell network), the panner section (equal-power panner, rotary speaker,
+// wow/flutter), post-gain and output gain, optionally at twice the host rate.
+//
+// A one-channel block runs the left chain only: every gain is applied once and every
+// per-side block of the left side processes the single channel. Where a type's output is a
+// blend of both sides (Chorus Vibe), the right delay line runs in parallel on the same
+// input; Wow/Flutter, whose left side is the undelayed mono sum, gives the delayed side.
+
+namespace
+{
+    // The tube stage smooths each control as c = 0.993 c + input; an input of (1 - 0.993)
+    // times a target settles at the target.
+    constexpr double controlStep = 0.007000000000000006;
+    constexpr double tubeTremoloDriveStep = 0.000700000000000006; // controlStep * 0.1: pairs with the 0.66 below
+    constexpr double tubeTremoloDriveScale = 0.66;
+    constexpr double nominalDriveInput = 0.00046200001835823454; // the grid drive 0.066, as an input
+    constexpr float harmonicDepth = 0.618f;
+
+    constexpr float vibratoBaseMs = 1.5f;
+    constexpr float chorusBlend = 0.5f;
+
+    constexpr double quarterTurn = 0.7853981633974483; // pi / 4: the pan law's centre
+    constexpr float wowBaseMs = 7.0f;
+    constexpr float wowSpanMs = 14.0f;
+    constexpr float wowMonoGain = 0.3548f;
+    constexpr float fullEffectDepth = 0.01f; // depth at which rotary and wow are fully mixed in
+
+    constexpr float highRotorCentre = -0.75f, highRotorSwing = 0.2f;
+    constexpr float lowRotorCentre = -0.92f, lowRotorSwing = 0.04f;
+    constexpr float rotorLevel = 0.7f;
+
+    // The post-gain pass mixes in the dry copy with the weight cos(pi / 2) of a fully wet
+    // equal-power mix, as single-precision arithmetic gives it.
+    constexpr float fixedMixDryWeight = -4.371139e-08f;
+
+    const float preGainActive = std::pow (10.0f, -0.6f);   // -12 dB into the tube stages
+    const float preGainInactive = std::pow (10.0f, 0.0f);
+    const float postGainActive = std::pow (10.0f, 0.5f);   // +10 dB after the panner
+    const float postGainInactive = std::pow (10.0f, 0.15f); // +3 dB with the tremolo off
+
+    // The gain passes work in chunks of this many samples with their gain steps on the stack,
+    // and the main loop hands chunks of this many from the tremolo to the panner section.
+    constexpr int gainChunk = 64;
+    constexpr int mainChunk = 64;
+
+    struct ScopePoint { float x, y; };
+
+    inline float millisecondsToSamples (float ms, double sampleRate) noexcept
+    {
+        return (float) ((double) ms * sampleRate * 0.001);
+    }
+
+    // The control inputs of both tube stages, sample by sample through a chunk.
+    struct TubeControls
+    {
+        double input[4][mainChunk];
+
+        void set (int i, double c0, double c1, double c2, double c3) noexcept
+        {
+            input[0][i] = c0;
+            input[1][i] = c1;
+            input[2][i] = c2;
+            input[3][i] = c3;
+        }
+
+        void setDefault (int i) noexcept { set (i, 0.0, controlStep, controlStep, nominalDriveInput); }
+
+        void setHarmonic (int i, float dT, float negativeHalf, float positiveHalf) noexcept
+        {
+            const float c0 = harmonicDepth * dT * negativeHalf;
+            const float c2 = harmonicDepth * dT * positiveHalf;
+            set (i, controlStep * (double) c0, controlStep, controlStep * (double) c2, nominalDriveInput);
+        }
+
+        void applyTo (TubeStage& tube, int i) const noexcept
+        {
+            for (int k = 0; k < 4; ++k)
+                tube.controlInput[k] = input[k][i];
+        }
+    };
+
+    // First-order all-pass y = c x + x1 - c y1.
+    inline float allpass (DspState::AllpassState& s, float c, float x) noexcept
+    {
+        const float y = c * x + s.previousInput - c * s.previousOutput;
+        s.previousInput = x;
+        s.previousOutput = y;
+        return y;
+    }
+
+    // side 0 = left, 1 = right: the states alternate left/right within each band.
+    inline float highRotor (DspState& d, int side, float c, float x) noexcept
+    {
+        for (int k = 0; k < DspState::numHighBandAllpasses; ++k)
+            x = allpass (d.rotorAllpassStates[2 * k + side], c, x);
+
+        return x;
+    }
+
+    inline float lowRotor (DspState& d, int side, float c, float x) noexcept
+    {
+        constexpr int base = 2 * DspState::numHighBandAllpasses;
+
+        for (int k = 0; k < DspState::numLowBandAllpasses; ++k)
+            x = allpass (d.rotorAllpassStates[base + 2 * k + side], c, x);
+
+        return x;
+    }
+
+    // Per-sample values the tremolo pass hands to the panner pass.
+    struct PannerInputs
+    {
+        float depth[mainChunk];     // dP
+        float value[mainChunk];     // p1, the panner LFO
+        float lowRotor[mainChunk];  // p2, the second panner LFO
+        float wow[mainChunk];       // the unipolar panner LFO (held random for the Random shape)
+    };
+
+    // LFO ticks, the tremolo type and the tube stages for one chunk; the panner LFO values
+    // are collected for the panner pass. The controls of the whole chunk are worked out before
+    // the tube stages run, which lets the two long chains of work overlap.
+    template <bool stereo>
+    void runTremoloSection (DspState& d, float* left, float* right, const float* dryLeft, const float* dryRight,
+                            int numSamples, PannerInputs& panner, ScopePoint& scope) noexcept
+    {
+        TubeControls controls;
+        const int tremoloType = d.tremoloType;
+        const int tremoloWave = d.tremoloWave;
+        const int pannerWave = d.pannerWave;
+        const double fs = d.dspSampleRate;
+        const bool invertIntoTube = tremoloType == orbiflux::tubeTremolo || tremoloType == orbiflux::harmonicTremolo;
+        constexpr int randomShape = zelvora::QV_QuadratureOsc::randomShape;
+
+        // Depths and the tremolo crossfade mostly sit still; a smoother at rest is not stepped.
+        const bool tremoloDepthSettled = hasSettled (d.tremoloDepthSmoother);
+        const bool pannerDepthSettled = hasSettled (d.pannerDepthSmoother);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            d.tremoloLfo.tickLinear (tremoloWave);
+            d.pannerLfo.tickLinear (pannerWave);
+            d.pannerLfo2.tickLinear (pannerWave);
+
+            const float dT = tremoloDepthSettled ? d.tremoloDepthSmoother.state : d.tremoloDepthSmoother.step();
+            const float dP = pannerDepthSettled ? d.pannerDepthSmoother.state : d.pannerDepthSmoother.step();
+
+            const auto o = (float) d.tremoloLfo.output;
+            const auto p1 = (float) d.pannerLfo.output;
+
+            // The held random value changes at the wrap in this very tick, so the types that
+            // read it follow a new value one sample before those that read the output.
+            const double h = tremoloWave == randomShape ? d.tremoloLfo.heldRandom : d.tremoloLfo.output;
+            const double q = pannerWave == randomShape ? d.pannerLfo.heldRandom : d.pannerLfo.output;
+
+            d.tremoloValueSmoother.target = (float) ((h + 1.0) * 0.5);
+            d.positiveHalfSmoother.target = std::max (o, 0.0f);
+            d.negativeHalfSmoother.target = std::max (-o, 0.0f);
+
+            panner.depth[i] = dP;
+            panner.value[i] = p1;
+            panner.wow[i] = (float) ((q + 1.0) * 0.5);
+            panner.lowRotor[i] = (float) d.pannerLfo2.output;
+
+            scope = { p1 * dP, -o * dT };
+
+            float l = left[i];
+            float r = stereo ? right[i] : 0.0f;
+
+            switch (tremoloType)
+            {
+                case orbiflux::tubeTremolo:
+                {
+                    const float u = d.tremoloValueSmoother.step();
+                    const auto drive = (float) (tubeTremoloDriveScale * (double) (u * dT + (1.0f - dT)));
+                    controls.set (i, 0.0, controlStep, controlStep, tubeTremoloDriveStep * (double) drive);
+                    break;
+                }
+
+                case orbiflux::harmonicTremolo:
+                {
+                    const float n1 = d.negativeHalfSmoother.step();
+                    const float pos1 = d.positiveHalfSmoother.step();
+                    controls.setHarmonic (i, dT, n1, pos1);
+                    break;
+                }
+
+                case orbiflux::vibrato:
+                case orbiflux::chorusVibe:
+                case orbiflux::harmonicVibe:
+                {
+                    float pos = d.positiveHalfSmoother.step();
+                    float neg;
+
+                    if (tremoloType == orbiflux::harmonicVibe)
+                    {
+                        // The controls follow the first step, the delays the second.
+                        const float pos1 = pos;
+                        pos = d.positiveHalfSmoother.step();
+                        const float n1 = d.negativeHalfSmoother.step();
+                        neg = d.negativeHalfSmoother.step();
+                        controls.setHarmonic (i, dT, n1, pos1);
+                    }
+                    else
+                    {
+                        neg = d.negativeHalfSmoother.step();
+                        controls.setDefault (i);
+                    }
+
+                    d.vibratoDelayLeft.setDelaySamples (millisecondsToSamples (pos * dT + vibratoBaseMs, fs));
+                    d.vibratoDelayRight.setDelaySamples (millisecondsToSamples (neg * dT + vibratoBaseMs, fs));
+
+                    const float dl = d.vibratoDelayLeft.processSample (l);
+
+                    if (tremoloType == orbiflux::chorusVibe)
+                    {
+                        const float dr = d.vibratoDelayRight.processSample (stereo ? r : l);
+                        l = dl + chorusBlend * dr;
+                        r = chorusBlend * dl + dr;
+                    }
+                    else
+                    {
+                        l = dl;
+                        if (stereo)
+                            r = d.vibratoDelayRight.processSample (r);
+                    }
+                    break;
+                }
+
+                default: // the photocell types: the network has already run over the block
+                    controls.setDefault (i);
+                    break;
+            }
+
+            left[i] = l;
+            if (stereo)
+                right[i] = r;
+        }
+
+        // Tube stages, crossfaded with the dry copy as the tremolo switches on and off.
+        const bool crossfadeSettled = hasSettled (d.tremoloActiveSmoother);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float m = crossfadeSettled ? d.tremoloActiveSmoother.state : d.tremoloActiveSmoother.step();
+            controls.applyTo (d.tubeLeft, i);
+
+            if (stereo)
+            {
+                controls.applyTo (d.tubeRight, i);
+                float tubeL = invertIntoTube ? -left[i] : left[i];
+                float tubeR = invertIntoTube ? -right[i] : right[i];
+                TubeStage::processPair (d.tubeLeft, d.tubeRight, tubeL, tubeR);
+                left[i] = tubeL * m + dryLeft[i] * (1.0f - m);
+                right[i] = tubeR * m + dryRight[i] * (1.0f - m);
+            }
+            else
+            {
+                left[i] = d.tubeLeft.processSample (invertIntoTube ? -left[i] : left[i]) * m + dryLeft[i] * (1.0f - m);
+            }
+        }
+    }
+
+    // The panner section for one chunk, each type in a loop of its own.
+    template <bool stereo>
+    void runPannerSection (DspState& d, float* left, float* right, int numSamples, const PannerInputs& in) noexcept
+    {
+        const double fs = d.dspSampleRate;
+
+        // Every target is written every sample, used or not, so that a type switched to later
+        // starts from where the LFOs are.
+        const auto writeTargets = [&d, &in] (int i)
+        {
+            d.pannerValueSmoother.target = in.value[i];
+            d.wowSmoother.target = in.wow[i];
+            d.pannerValue2Smoother.target = in.lowRotor[i];
+        };
+
+        switch (d.pannerType)
+        {
+            case orbiflux::panner:
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    writeTargets (i);
+                    const float s = d.pannerValueSmoother.step();
+                    const auto theta = (float) ((double) (in.depth[i] * s + 1.0f) * quarterTurn);
+                    left[i] *= std::cos (theta);
+                    if (stereo)
+                        right[i] *= std::sin (theta);
+                }
+                break;
+
+            case orbiflux::rotary:
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    writeTargets (i);
+                    const float dP = in.depth[i];
+                    const float hA = d.pannerValueSmoother.step();  // high rotor
+                    const float hB = d.pannerValue2Smoother.step(); // low rotor
+                    const float f = std::min (dP, fullEffectDepth) / fullEffectDepth;
+                    const float l = left[i];
+
+                    const auto lowL = (float) d.crossoverLowLeft.processSample ((double) l);
+                    const auto highL = (float) d.crossoverHighLeft.processSample ((double) l);
+                    const float hl = highRotor (d, 0, highRotorCentre + highRotorSwing * hA, highL);
+                    const float ll = lowRotor (d, 0, lowRotorCentre + lowRotorSwing * hB, -lowL);
+                    left[i] = ((rotorLevel * hA * hl + rotorLevel * hB * ll) * dP + (1.0f - dP) * l) * f + l * (1.0f - f);
+
+                    if (stereo)
+                    {
+                        const float r = right[i];
+                        const auto lowR = (float) d.crossoverLowRight.processSample ((double) r);
+                        const auto highR = (float) d.crossoverHighRight.processSample ((double) r);
+                        const float hr = highRotor (d, 1, highRotorCentre - highRotorSwing * hA, highR);
+                        const float lr = lowRotor (d, 1, lowRotorCentre - lowRotorSwing * hB, -lowR);
+                        right[i] = ((-rotorLevel * hA * hr - rotorLevel * hB * lr) * dP + (1.0f - dP) * r) * f
+                                   + r * (1.0f - f);
+                    }
+                }
+                break;
+
+            default: // wow/flutter
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    writeTargets (i);
+                    const float dP = in.depth[i];
+                    const float w = d.wowSmoother.step();
+                    d.wowDelay.setDelaySamples (millisecondsToSamples (w * dP * wowSpanMs + wowBaseMs, fs));
+
+                    const float l = left[i];
+                    const float r = stereo ? right[i] : l;
+                    const float mono = (l + r) * wowMonoGain;
+                    const float delayed = d.wowDelay.processSample (mono);
+                    const float f = std::min (dP, fullEffectDepth) / fullEffectDepth;
+
+                    if (stereo)
+                    {
+                        left[i] = mono * f + l * (1.0f - f);
+                        right[i] = delayed * f + r * (1.0f - f);
+                    }
+                    else
+                    {
+                        left[i] = delayed * f + l * (1.0f - f);
+                    }
+                }
+                break;
+        }
+    }
+
+    template <bool stereo>
+    void runMainLoop (DspState& d, float* left, float* right, int numSamples) noexcept
+    {
+        const float* dryLeft = d.dryCopy.getReadPointer (0);
+        const float* dryRight = d.dryCopy.getReadPointer (1);
+        PannerInputs pannerInputs;
+        ScopePoint scope {};
+
+        for (int start = 0; start < numSamples; start += mainChunk)
+        {
+            const int n = std::min (mainChunk, numSamples - start);
+            runTremoloSection<stereo> (d, left + start, right + start, dryLeft + start, dryRight + start,
+                                       n, pannerInputs, scope);
+            runPannerSection<stereo> (d, left + start, right + start, n, pannerInputs);
+        }
+
+        if (numSamples > 0)
+        {
+            d.scopeX.store (scope.x, std::memory_order_relaxed);
+            d.scopeY.store (scope.y, std::memory_order_relaxed);
+        }
+    }
+}
+
+void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const ScopedFlushDenormals noDenormals;
+
+    // Latency follows HQ: the oversampler's, rounded to the nearest sample (ties to even).
+    const int latency = hqActive ? (int) std::nearbyint ((double) oversampler->getLatencyInSamples()) : 0;
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    const auto& inputBlock = context.getInputBlock();
+    auto& outputBlock = context.getOutputBlock();
+    const bool stereo = inputBlock.getNumChannels() >= 2;
+
+    juce::dsp::AudioBlock<float> block = hqActive ? oversampler->processSamplesUp (inputBlock) : outputBlock;
+
+    if (block.getNumChannels() == 0)
+        return;
+
+    float* left = block.getChannelPointer (0);
+    float* right = stereo ? block.getChannelPointer (1) : left;
+    const int n = (int) block.getNumSamples();
+
+    if (dsp.dryCopy.getNumSamples() != n)
+        dsp.dryCopy.setSize (2, n, false, false, true);
+
+    dsp.preGainSmoother.target = dsp.tremoloActive ? preGainActive : preGainInactive;
+    dsp.postGainSmoother.target = dsp.tremoloActive ? postGainActive : postGainInactive;
+
+    float* dryLeft = dsp.dryCopy.getWritePointer (0);
+    float* dryRight = dsp.dryCopy.getWritePointer (1);
+    float gains[gainChunk], moreGains[gainChunk];
+
+    // Input gain, dry copy and pre-gain; per sample in that order.
+    for (int start = 0; start < n; start += gainChunk)
+    {
+        const int m = std::min (gainChunk, n - start);
+        fillSteps (inputGainSmoother, gains, m);
+        fillSteps (dsp.preGainSmoother, moreGains, m);
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float l = left[start + i] * gains[i];
+            dryLeft[start + i] = l;
+            left[start + i] = l * moreGains[i];
+        }
+
+        if (stereo)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const float r = right[start + i] * gains[i];
+                dryRight[start + i] = r;
+                right[start + i] = r * moreGains[i];
+            }
+        }
+    }
+
+    // Photocell network, over the whole block before the main loop. For a one-channel block
+    // right is left: the network then gives the channel its left side's output.
+    if (dsp.tremoloType == orbiflux::vibe68 || dsp.tremoloType == orbiflux::chorusVibe68)
+        dsp.photocell.process (left, right, n, dsp.tremoloType, dsp.vibeLfoLeft, dsp.vibeLfoRight, dsp.vibeWave);
+
+    if (stereo)
+        runMainLoop<true> (dsp, left, right, n);
+    else
+        runMainLoop<false> (dsp, left, right, n);
+
+    // Post-gain, then output gain.
+    for (int start = 0; start < n; start += gainChunk)
+    {
+        const int m = std::min (gainChunk, n - start);
+        fillSteps (dsp.postGainSmoother, gains, m);
+        fillSteps (outputGainSmoother, moreGains, m);
+
+        for (int i = 0; i < m; ++i)
+            left[start + i] = (left[start + i] * gains[i] + dryLeft[start + i] * fixedMixDryWeight) * moreGains[i];
+
+        if (stereo)
+            for (int i = 0; i < m; ++i)
+                right[start + i] = (right[start + i] * gains[i] + dryRight[start + i] * fixedMixDryWeight) * moreGains[i];
+    }
+
+    if (hqActive)
+        oversampler->processSamplesDown (outputBlock);
+}

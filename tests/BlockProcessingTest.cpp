@@ -1,0 +1,650 @@
+#include "EngineTestHelpers.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace engine_test;
+
+namespace
+{
+    constexpr double pi = 3.141592653589793;
+    const float plus3dB = std::pow (10.0f, 0.15f);
+    const float centrePan = (float) std::cos (pi / 4.0);
+
+    // A single-precision one-pole smoother comes to rest within about one rounding step
+    // divided by its input weight of the target: some 5e-5 of it for the 100 ms post-gain.
+    constexpr float settledTolerance = 1.0e-4f;
+
+    // Normalised rate value that selects note division index i with sync on.
+    float divisionValue (int index) { return ((float) index + 0.5f) / 26.0f; }
+
+    // 1 - a^k of a one-pole smoother with time constant T, after k steps from 0.
+    double approach (int k, double sampleRate, double seconds)
+    {
+        return 1.0 - std::exp (-2.0 * pi * k / (sampleRate * seconds));
+    }
+
+    struct CountingListener : juce::AudioProcessorParameter::Listener
+    {
+        int changes = 0;
+        std::vector<float> values;
+        void parameterValueChanged (int, float v) override { ++changes; values.push_back (v); }
+        void parameterGestureChanged (int, bool) override {}
+    };
+}
+
+//==============================================================================
+// Mix law and the depth-0 path.
+
+TEST (BlockProcessing, MixAtZeroGivesTheInputExactlyFromTheFirstSample)
+{
+    for (auto layout : { Layout::monoMono, Layout::stereoStereo })
+    {
+        Harness h (layout);
+        h.set (MIX, 0.0f);
+        h.set (TDEPTH, 0.7f);
+        h.setPlain (PTYPE, 1.0f);
+        h.set (PDEPTH, 1.0f);
+        h.prepare (44100.0, 256);
+
+        const auto input = [] (int c, int i) { return sine (c == 0 ? 440.0 : 613.0, 44100.0, i); };
+        const auto out = h.render (4096, 256, input);
+
+        for (int c = 0; c < numOutputs (layout); ++c)
+            for (int i = 0; i < 4096; ++i)
+                ASSERT_EQ (out[(size_t) c][(size_t) i], input (c, i)) << layoutName (layout) << " ch " << c << " at " << i;
+    }
+}
+
+TEST (BlockProcessing, FreshProcessorFadesFromDryToWetWithTheTenMillisecondSmoother)
+{
+    // Depth 0 and a panner at depth 0: the wet signal is the input times the ramps of the
+    // input gain (10 ms), the centred pan law, the +3 dB post-gain (100 ms) and the output
+    // gain (10 ms); the mix moves from dry to wet with its own 10 ms ramp.
+    const double fs = 44100.0;
+    Harness h (Layout::monoMono);
+    h.prepare (fs, 128);
+
+    const float x = 0.5f;
+    const auto out = h.render (4410, 128, [x] (int, int) { return x; });
+
+    for (int i = 0; i < 4410; ++i)
+    {
+        const int k = i + 1;
+        const double gain10 = approach (k, fs, 0.01);
+        const double wet = x * gain10 * centrePan * plus3dB * approach (k, fs, 0.1) * gain10;
+        const double theta = gain10 * pi / 2.0;
+        const double expected = wet * std::sin (theta) + x * std::cos (theta);
+        ASSERT_NEAR (out[0][(size_t) i], expected, 2.0e-5) << "sample " << i;
+    }
+
+    // After 10 ms the dry weight is down to cos((1 - e^-2pi) pi/2), about 0.003.
+    const double dryWeightAt10ms = std::cos (approach (441, fs, 0.01) * pi / 2.0);
+    EXPECT_NEAR (dryWeightAt10ms, 0.00293, 1.0e-4);
+}
+
+TEST (BlockProcessing, SettledPannerSectionAtDepthZero)
+{
+    // Depth 0 on both sections, mix 100 %: after the 100 ms smoothers have settled the
+    // tremolo section passes the dry copy and the post-gain is +3 dB. The equal-power panner
+    // sits in the middle; the rotary and wow/flutter types pass the input unchanged.
+    struct Case { int pannerType; float expectedGain; };
+    const Case cases[] = { { 0, centrePan * plus3dB }, { 1, plus3dB }, { 2, plus3dB } };
+
+    for (const auto& c : cases)
+    {
+        Harness h (Layout::stereoStereo);
+        h.setPlain (PTYPE, (float) c.pannerType);
+        h.prepare (48000.0, 512);
+
+        const auto input = [] (int ch, int i) { return sine (ch == 0 ? 300.0 : 1700.0, 48000.0, i); };
+        const auto out = h.render (48000 + 2048, 512, input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 48000; i < 48000 + 2048; ++i)
+                ASSERT_NEAR (out[(size_t) ch][(size_t) i], input (ch, i) * c.expectedGain, settledTolerance)
+                    << "panner type " << c.pannerType << " ch " << ch << " at " << i;
+    }
+}
+
+TEST (BlockProcessing, WowFlutterAtFullMixSendsTheMonoSumLeft)
+{
+    // From a panner depth of 0.01 up the wow/flutter is fully mixed in: the left output is the
+    // undelayed mono sum (L + R) * 0.3548, the right output its modulated delay.
+    Harness h (Layout::stereoStereo);
+    h.setPlain (PTYPE, 2.0f);
+    h.set (PDEPTH, 0.5f);
+    h.prepare (44100.0, 256);
+
+    const auto input = [] (int ch, int i) { return sine (ch == 0 ? 220.0 : 990.0, 44100.0, i, 0.3f); };
+    const auto out = h.render (44100 + 1024, 256, input);
+
+    double rightVersusMono = 0.0;
+    for (int i = 44100; i < 44100 + 1024; ++i)
+    {
+        const float mono = (input (0, i) + input (1, i)) * 0.3548f;
+        ASSERT_NEAR (out[0][(size_t) i], mono * plus3dB, settledTolerance) << i;
+        rightVersusMono = std::max (rightVersusMono, (double) std::abs (out[1][(size_t) i] - mono * plus3dB));
+    }
+
+    EXPECT_GT (rightVersusMono, 0.05); // delayed by 7 ms or more, so clearly not the same
+}
+
+//==============================================================================
+// HQ.
+
+TEST (BlockProcessing, HqSwitchesOnlyAtOneAndReportsTheOversamplerLatency)
+{
+    struct Case { float value; bool on; };
+    for (const auto& c : { Case { 0.0f, false }, Case { 0.99f, false }, Case { 0.999999f, false }, Case { 1.0f, true } })
+    {
+        Harness h (Layout::stereoStereo);
+        h.set (HQ, c.value);
+        h.prepare (48000.0, 256);
+        h.render (256, 256, [] (int, int) { return 0.0f; });
+
+        auto& p = h.p();
+        EXPECT_EQ (p.hqActive, c.on) << c.value;
+        EXPECT_DOUBLE_EQ (p.dsp.dspSampleRate, c.on ? 96000.0 : 48000.0) << c.value;
+
+        const int expectedLatency = c.on ? (int) std::nearbyint (p.oversampler->getLatencyInSamples()) : 0;
+        EXPECT_EQ (p.getLatencySamples(), expectedLatency) << c.value;
+
+        if (c.on)
+        {
+            EXPECT_GT (p.getLatencySamples(), 0);
+        }
+    }
+}
+
+TEST (BlockProcessing, HqDelaysDryAndWetAlikeByTheReportedLatency)
+{
+    // An impulse through the dry path (mix 0) and through the wet path (mix 100, depth 0,
+    // rotary at depth 0, which passes the input) arrives within a sample of the reported
+    // latency; the dry path is the oversampler latency plus the one sample of its ring buffer.
+    for (float mix : { 0.0f, 1.0f })
+    {
+        Harness h (Layout::stereoStereo);
+        h.set (HQ, 1.0f);
+        h.set (MIX, mix);
+        h.setPlain (PTYPE, 1.0f);
+        h.prepare (44100.0, 512);
+
+        const int impulseAt = 44100; // after every smoother has settled
+        const auto out = h.render (impulseAt + 512, 512, [=] (int, int i) { return i == impulseAt ? 1.0f : 0.0f; });
+
+        const float latency = h.p().oversampler->getLatencyInSamples();
+        const int reported = h.p().getLatencySamples();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> response (out[(size_t) ch].begin() + impulseAt, out[(size_t) ch].end());
+            int peak = 0;
+            for (int i = 1; i < (int) response.size(); ++i)
+                if (std::abs (response[(size_t) i]) > std::abs (response[(size_t) peak]))
+                    peak = i;
+
+            EXPECT_LE (std::abs (peak - reported), 1) << "mix " << mix << " ch " << ch;
+
+            if (mix == 0.0f)
+            {
+                EXPECT_NEAR (centroid (response), latency + 1.0, 1.0e-3) << "ch " << ch;
+            }
+        }
+    }
+}
+
+//==============================================================================
+// Tempo sync and the host position.
+
+namespace
+{
+    struct SyncFixture : ::testing::Test
+    {
+        Harness h { Layout::stereoStereo };
+        FakePlayHead head;
+
+        void SetUp() override
+        {
+            h.p().setPlayHead (&head);
+            h.set (SYNC, 1.0f);
+            h.set (TDEPTH, 0.5f);
+        }
+
+        void block (int n = 64) { h.processBlock (n, [] (int, int) { return 0.0f; }); }
+
+        zelvora::QV_QuadratureOsc& tremoloLfo() { return h.p().dsp.tremoloLfo; }
+
+        // Phase after n ticks from 0 at the current increment, accumulated as the LFO does.
+        float phaseAfter (int n)
+        {
+            float phase = 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                phase += tremoloLfo().phaseIncrement;
+                if (phase >= 4096.0f)
+                    phase -= 4096.0f;
+            }
+            return phase;
+        }
+
+        double rateOf (const zelvora::QV_QuadratureOsc& lfo) const
+        {
+            return (double) lfo.phaseIncrement * lfo.currentSampleRate / 4096.0;
+        }
+    };
+}
+
+TEST_F (SyncFixture, QuarterNoteAt120BpmRestartsTheTremoloEvery22050Samples)
+{
+    h.set (TFREQ, divisionValue (16)); // "1/4"
+    h.prepare (44100.0, 64);
+    head.playing = true;
+    head.ppq = 3.0;
+
+    head.timeInSamples = 500; // the transport start restarts the LFOs on its own
+    block();
+
+    struct Step { juce::int64 position; bool restarts; };
+    const Step steps[] = { { 1000, false }, { 22050, true }, { 22114, false }, { 44100, true },
+                           { 44101, false }, { 22050 * 7, true } };
+
+    for (const auto& s : steps)
+    {
+        head.timeInSamples = s.position;
+        const float before = tremoloLfo().phase;
+        block();
+
+        if (s.restarts)
+            EXPECT_FLOAT_EQ (tremoloLfo().phase, phaseAfter (64)) << s.position;
+        else
+            EXPECT_NE (tremoloLfo().phase, phaseAfter (64)) << s.position << " (phase before " << before << ")";
+    }
+
+    EXPECT_NEAR (rateOf (tremoloLfo()), 2.0, 1.0e-4);
+}
+
+TEST_F (SyncFixture, UnderHqOnlyEverySecondBoundaryMatches)
+{
+    h.set (TFREQ, divisionValue (16));
+    h.set (HQ, 1.0f);
+    h.prepare (44100.0, 64);
+    head.playing = true;
+    head.ppq = 3.0;
+    head.timeInSamples = 500;
+    block();
+
+    head.timeInSamples = 22050;
+    block();
+    EXPECT_NE (tremoloLfo().phase, phaseAfter (128));
+
+    head.timeInSamples = 44100;
+    block();
+    EXPECT_FLOAT_EQ (tremoloLfo().phase, phaseAfter (128)); // 64 host samples are 128 DSP ticks
+}
+
+TEST_F (SyncFixture, SyncedRatesFollowTempoAndTimeSignatureInTheSameBlock)
+{
+    struct Case { double bpm; int numerator, denominator, division; double hz; };
+    const Case cases[] = {
+        { 120.0, 4, 4, 16, 2.0 },      // "1/4"
+        { 120.0, 6, 8, 16, 1.5 },      // 6/8 scales by 0.75
+        { 120.7, 4, 4, 16, 2.0 },      // the tempo is truncated
+        { 90.0, 4, 4, 16, 1.5 },
+        { 120.0, 4, 4, 19, 4.0 },      // "1/8"
+        { 120.0, 3, 4, 10, 2.0 * 0.75 / 4.0 }, // "1/1" in 3/4
+        { 120.0, 4, 4, 0, 2.0 / 128.0 },       // "32x"
+        { 60.0, 4, 4, 26, 1.0 / 0.08333 },     // "1/32t", the truncated decimal
+    };
+
+    h.prepare (48000.0, 64);
+    h.set (TFREQ, divisionValue (16));
+    block();
+
+    for (const auto& c : cases)
+    {
+        h.set (TFREQ, divisionValue (c.division));
+        block();
+
+        head.bpm = c.bpm;
+        head.numerator = c.numerator;
+        head.denominator = c.denominator;
+        block();
+
+        EXPECT_NEAR (rateOf (tremoloLfo()), c.hz, c.hz * 1.0e-5) << c.bpm << " bpm " << c.numerator << "/" << c.denominator;
+        EXPECT_EQ (h.p().tempo, (int) c.bpm);
+    }
+}
+
+TEST_F (SyncFixture, TempoWithinTheSameWholeBeatChangesNothing)
+{
+    h.prepare (48000.0, 64);
+    h.set (TFREQ, divisionValue (16));
+    block();
+
+    const float increment = tremoloLfo().phaseIncrement;
+    head.bpm = 120.7;
+    block();
+    EXPECT_EQ (tremoloLfo().phaseIncrement, increment);
+    EXPECT_FALSE (h.p().parametersChanged.load());
+
+    head.bpm = 90.0;
+    block();
+    EXPECT_NE (tremoloLfo().phaseIncrement, increment);
+}
+
+TEST_F (SyncFixture, LinkGivesThePannerTheTremoloDivisionAndTheLowRotorRuns009HzSlower)
+{
+    h.set (LINK, 1.0f);
+    h.set (TFREQ, divisionValue (19)); // "1/8": 4 Hz at 120 bpm
+    h.set (PFREQ, divisionValue (3));
+    h.prepare (48000.0, 64);
+    block();
+
+    auto& p = h.p();
+    EXPECT_EQ (p.pannerSyncIndex.load(), 19);
+    EXPECT_NEAR (rateOf (p.dsp.pannerLfo), 4.0, 1.0e-4);
+    EXPECT_NEAR (rateOf (p.dsp.pannerLfo2), 4.0 - 0.09, 1.0e-4);
+
+    // Link without sync: the panner takes the tremolo's free rate.
+    h.set (SYNC, 0.0f);
+    h.setPlain (TFREQ, 3.0f);
+    block();
+    EXPECT_NEAR (rateOf (p.dsp.pannerLfo), 3.0, 1.0e-4);
+    EXPECT_NEAR (rateOf (p.dsp.pannerLfo2), 2.91, 1.0e-4);
+}
+
+TEST_F (SyncFixture, StoppedAtSongStartRestartsEveryBlockAndTransportStartAlwaysRestarts)
+{
+    h.set (TFREQ, divisionValue (16));
+    h.prepare (48000.0, 64);
+
+    head.ppq = 0.0;
+    head.playing = false;
+    block();
+    const float afterOne = tremoloLfo().phase;
+    block();
+    EXPECT_EQ (tremoloLfo().phase, afterOne);
+
+    // Without sync only the transport start restarts the LFOs.
+    h.set (SYNC, 0.0f);
+    block();
+    block();
+    EXPECT_NE (tremoloLfo().phase, afterOne);
+
+    head.ppq = 5.0;
+    head.playing = true;
+    head.timeInSamples = 12345;
+    block();
+    EXPECT_FLOAT_EQ (tremoloLfo().phase, phaseAfter (64));
+    block();
+    EXPECT_NE (tremoloLfo().phase, phaseAfter (64)); // still playing: no new start
+}
+
+TEST_F (SyncFixture, WithoutAPositionTheDefaultsApplyAndTheSongStartDoesNotReset)
+{
+    h.set (TFREQ, divisionValue (16));
+    h.prepare (48000.0, 64);
+    head.bpm = 90.0;
+    head.numerator = 6;
+    head.denominator = 8;
+    block();
+    EXPECT_EQ (h.p().tempo, 90);
+
+    head.hasPosition = false;
+    block();
+    const float phase = tremoloLfo().phase;
+    block();
+
+    auto& p = h.p();
+    EXPECT_EQ (p.tempo, 120);
+    EXPECT_EQ (p.timeSigNumerator, 4);
+    EXPECT_EQ (p.timeSigDenominator, 4);
+    EXPECT_FALSE (p.positionInfo.isPlaying);
+    EXPECT_NE (tremoloLfo().phase, phase); // running on: position 0 of the defaults is no song start
+    EXPECT_NEAR (rateOf (tremoloLfo()), 2.0, 1.0e-4);
+}
+
+TEST_F (SyncFixture, AbsurdHostTimingNeverDividesByZeroOrStops)
+{
+    struct Case { double bpm; int numerator, denominator; juce::int64 position; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        { 0.5, 4, 4, 0 }, { 0.0, 4, 4, 22050 }, { -120.0, 4, 4, 100 }, { nan, 4, 4, 0 }, { inf, 4, 4, 0 },
+        { 1.0e12, 4, 4, 0 }, { 120.0, 4, 0, 0 }, { 120.0, 0, 4, 0 }, { 120.0, -3, 4, -22050 },
+        { 1.0, 4, 4, std::numeric_limits<juce::int64>::min() },
+    };
+
+    h.set (TFREQ, divisionValue (0));
+    h.setPlain (PTYPE, 1.0f);
+    h.set (PDEPTH, 1.0f);
+    h.prepare (192000.0, 64);
+    head.playing = true;
+
+    for (const auto& c : cases)
+    {
+        head.bpm = c.bpm;
+        head.numerator = c.numerator;
+        head.denominator = c.denominator;
+        head.timeInSamples = c.position;
+
+        for (int b = 0; b < 4; ++b)
+        {
+            h.processBlock (64, [] (int, int i) { return sine (1000.0, 192000.0, i); });
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_TRUE (std::isfinite (h.buffer.getSample (ch, i))) << c.bpm << " " << c.numerator << "/" << c.denominator;
+        }
+
+        EXPECT_TRUE (std::isfinite (tremoloLfo().phaseIncrement));
+    }
+}
+
+//==============================================================================
+// Preparing.
+
+TEST (BlockProcessing, PrepareRebuildsOnlyForANewRateAndReannouncesEveryValue)
+{
+    Harness h (Layout::stereoStereo);
+    auto& p = h.p();
+    h.set (TDEPTH, 0.4f);
+    h.prepare (44100.0, 256);
+    EXPECT_FALSE (p.firstPreparePending);
+    h.render (1024, 256, [] (int, int i) { return sine (440.0, 44100.0, i); });
+
+    const float gainState = p.inputGainSmoother.state;
+    ASSERT_GT (gainState, 0.0f);
+
+    std::vector<std::unique_ptr<CountingListener>> listeners;
+    for (auto* param : p.getParameters())
+    {
+        listeners.push_back (std::make_unique<CountingListener>());
+        param->addListener (listeners.back().get());
+    }
+
+    // Same rate, larger block: only the oversampler is set up again.
+    h.prepare (44100.0, 1024);
+    EXPECT_EQ (p.blockSize, 1024);
+    EXPECT_EQ (p.inputGainSmoother.state, gainState);
+    EXPECT_FALSE (p.parametersChanged.load());
+    for (auto& l : listeners)
+        EXPECT_EQ (l->changes, 0);
+
+    // New rate: the DSP state is rebuilt and every parameter is announced with its value.
+    h.prepare (96000.0, 1024);
+    EXPECT_DOUBLE_EQ (p.sampleRate, 96000.0);
+    EXPECT_DOUBLE_EQ (p.dsp.dspSampleRate, 96000.0);
+    EXPECT_EQ (p.inputGainSmoother.state, 0.0f);
+    EXPECT_TRUE (p.parametersChanged.load());
+
+    for (int i = 0; i < numParams; ++i)
+    {
+        ASSERT_EQ (listeners[(size_t) i]->changes, 1) << i;
+        EXPECT_EQ (listeners[(size_t) i]->values[0], p.getParameters()[i]->getValue()) << i;
+    }
+
+    EXPECT_FLOAT_EQ (p.getParameters()[TDEPTH]->getValue(), 0.4f);
+
+    for (int i = 0; i < numParams; ++i)
+        p.getParameters()[i]->removeListener (listeners[(size_t) i].get());
+}
+
+TEST (BlockProcessing, HqStoredBeforeTheFirstPrepareRunsAtTwiceTheNewRate)
+{
+    // The HQ switch inside the first prepare must use the rate being prepared, not the rate
+    // the processor was constructed with.
+    for (double rate : { 48000.0, 96000.0, 22050.0 })
+    {
+        Harness h (Layout::stereoStereo);
+        h.set (HQ, 1.0f);
+        h.prepare (rate, 128);
+
+        EXPECT_TRUE (h.p().hqActive);
+        EXPECT_DOUBLE_EQ (h.p().dsp.dspSampleRate, 2.0 * rate);
+        EXPECT_EQ (h.p().dryDelayLeft.length, (int) (10.0 * 2.0 * rate * 0.001));
+    }
+}
+
+TEST (BlockProcessing, BlocksBeforePrepareOrLargerThanAnnouncedArePreparedFirst)
+{
+    Harness h (Layout::stereoStereo);
+    h.set (HQ, 1.0f);
+    h.buffer.setSize (2, 300);
+    h.processBlock (300, [] (int, int i) { return sine (440.0, 44100.0, i); });
+    EXPECT_FALSE (h.p().firstPreparePending);
+    EXPECT_GE (h.p().blockSize, 300);
+
+    h.prepare (44100.0, 64);
+    h.processBlock (1000, [] (int, int i) { return sine (440.0, 44100.0, i); });
+    EXPECT_GE (h.p().blockSize, 1000);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE (std::isfinite (h.buffer.getSample (ch, i)));
+}
+
+//==============================================================================
+// Channel layouts and bypass.
+
+TEST (BlockProcessing, MonoInStereoOutProcessesTheCopiedInputOnBothSides)
+{
+    Harness h (Layout::monoStereo);
+    h.prepare (44100.0, 512);
+    const auto out = h.render (44100 + 512, 512, [] (int, int i) { return sine (500.0, 44100.0, i); });
+
+    for (int i = 44100; i < 44100 + 512; ++i)
+    {
+        const float expected = sine (500.0, 44100.0, i) * centrePan * plus3dB;
+        ASSERT_NEAR (out[0][(size_t) i], expected, settledTolerance);
+        ASSERT_NEAR (out[1][(size_t) i], expected, settledTolerance);
+    }
+}
+
+TEST (BlockProcessing, BypassCopiesMonoToStereoUndelayedAndLeavesTheRestAlone)
+{
+    for (auto layout : { Layout::monoMono, Layout::monoStereo, Layout::stereoStereo })
+    {
+        Harness h (layout);
+        h.set (HQ, 1.0f);
+        h.prepare (44100.0, 128);
+        h.render (128, 128, [] (int, int) { return 0.0f; });
+
+        h.buffer.setSize (numBufferChannels (layout), 128);
+        for (int c = 0; c < h.buffer.getNumChannels(); ++c)
+            for (int i = 0; i < 128; ++i)
+                h.buffer.setSample (c, i, c < numInputs (layout) ? sine (300.0 * (c + 1), 44100.0, i) : 0.25f);
+
+        h.p().processBlockBypassed (h.buffer, h.midi);
+
+        for (int c = 0; c < h.buffer.getNumChannels(); ++c)
+            for (int i = 0; i < 128; ++i)
+            {
+                const float expected = layout == Layout::monoStereo ? sine (300.0, 44100.0, i)
+                                                                    : sine (300.0 * (c + 1), 44100.0, i);
+                ASSERT_EQ (h.buffer.getSample (c, i), expected) << layoutName (layout) << " ch " << c;
+            }
+    }
+}
+
+//==============================================================================
+// Stored values outside 0..1 (state files and hosts pass anything through).
+
+TEST (BlockProcessing, OutOfRangeStoredValuesStayWithinTheEngineRanges)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float badValues[] = { 1.5f, -3.0f, nan, inf, -inf };
+
+    for (int param = 0; param < numParams; ++param)
+    {
+        for (float bad : badValues)
+        {
+            Harness h (Layout::stereoStereo);
+            h.set (TDEPTH, 0.8f);
+            h.set (PDEPTH, 0.8f);
+            h.set (SYNC, param == TFREQ || param == PFREQ ? 1.0f : 0.0f);
+            h.set (param, bad);
+            h.prepare (44100.0, 256);
+
+            const auto out = h.render (8192, 256, [] (int c, int i) { return sine (c == 0 ? 200.0 : 3000.0, 44100.0, i, 1.0f); });
+
+            auto& p = h.p();
+            const auto context = ::testing::Message() << "parameter " << param << " value " << bad;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (float v : out[(size_t) ch])
+                    ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 1000.0f) << context << " gave " << v;
+
+            EXPECT_TRUE (juce::isPositiveAndBelow (p.tremoloSyncIndex.load(), 27)) << context;
+            EXPECT_TRUE (juce::isPositiveAndBelow (p.pannerSyncIndex.load(), 27)) << context;
+            EXPECT_TRUE (juce::isPositiveAndBelow (p.dsp.tremoloType, 7)) << context;
+            EXPECT_TRUE (juce::isPositiveAndBelow (p.dsp.pannerType, 3)) << context;
+            EXPECT_TRUE (juce::isPositiveAndBelow (p.dsp.tremoloWave, 11)) << context;
+            EXPECT_TRUE (juce::isPositiveAndBelow (p.dsp.pannerWave, 11)) << context;
+            EXPECT_TRUE (p.dsp.tremoloDepthSmoother.target >= 0.0f && p.dsp.tremoloDepthSmoother.target <= 1.0f) << context;
+            EXPECT_TRUE (p.dsp.pannerDepthSmoother.target >= 0.0f && p.dsp.pannerDepthSmoother.target <= 1.0f) << context;
+            EXPECT_TRUE (p.mixSmoother.target >= 0.0f && p.mixSmoother.target <= 1.0f) << context;
+            EXPECT_TRUE (p.dsp.photocell.depth >= 0.0f && p.dsp.photocell.depth <= 1.0f) << context;
+
+            // The value itself is kept as stored.
+            const float stored = p.getParameters()[param]->getValue();
+            EXPECT_TRUE (std::isnan (bad) ? std::isnan (stored) : stored == bad) << context;
+        }
+    }
+}
+
+TEST (BlockProcessing, OutOfRangeValuesCountAsTheNearestEndAndNanAsTheDefault)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    Harness h (Layout::stereoStereo);
+    h.prepare (44100.0, 64);
+    auto& p = h.p();
+    const auto run = [&] { h.processBlock (64, [] (int, int) { return 0.0f; }); };
+
+    h.set (SYNC, 1.0f);
+    h.set (TFREQ, 1.5f); // would be division 39 taken literally
+    h.set (PFREQ, -3.0f);
+    h.set (TTYPE, 1.5f);
+    h.set (PWAVE, -3.0f);
+    h.set (MIX, nan);    // default: fully wet
+    h.set (IGAIN, 7.0f); // +24 dB at most
+    run();
+
+    EXPECT_EQ (p.tremoloSyncIndex.load(), 26);
+    EXPECT_EQ (p.pannerSyncIndex.load(), 0);
+    EXPECT_EQ (p.dsp.tremoloType, 6);
+    EXPECT_EQ (p.dsp.pannerWave, 0);
+    EXPECT_EQ (p.mixSmoother.target, 1.0f);
+    EXPECT_FLOAT_EQ (p.inputGainSmoother.target, std::pow (10.0f, 24.0f * 0.05f));
+
+    // A negative HQ value must neither switch HQ on nor rebuild the DSP state every block.
+    h.set (HQ, -3.0f);
+    run();
+    const float rampSoFar = p.inputGainSmoother.state;
+    run();
+    EXPECT_FALSE (p.hqActive);
+    EXPECT_GT (p.inputGainSmoother.state, rampSoFar);
+}
