@@ -17,6 +17,8 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
 
     creationTimeMs = juce::Time::getMillisecondCounter();
 
+    pluginSettings = std::make_unique<PluginSettings>();
+
     // No state has been restored yet: the editor-size/HQ window of applyStateXml counts as
     // closed, so a start-up preset never changes them.
     lastSetStateTimeMs = creationTimeMs - 1000u;
@@ -66,6 +68,9 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
         p->setValue (d);
         p->sendValueChangedMessageToListeners (d);
     }
+
+    pluginSettings->loadSettings();
+    loadInitPreset();
 
     currentPresetIndex = 0.0f;
 }

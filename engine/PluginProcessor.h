@@ -9,6 +9,7 @@
 #include "engine/DspState.h"
 #include "engine/ModDelayLine.h"
 #include "engine/OnePoleSmoother.h"
+#include "settings/PluginSettings.h"
 
 // The plug-in's processor: one per effect instance. Other parts of the plug-in read and write
 // its members directly; values that cross threads are atomics.
@@ -55,12 +56,27 @@ public:
     void loadPresetFile (const juce::File& presetFile);
     static int getVersionComponent (int index);
 
+    // Writes the current parameters as a preset file (no editor size, no "isHQ") and makes
+    // the file's name the current preset name. False when the file could not be written.
+    bool savePresetFile (const juce::File& presetFile);
+
+    // Start-up: finds "00 - INIT" in the preset folders and loads it.
+    void loadInitPreset();
+
+    // currentPresetName under stateLock, for threads other than the one making state calls.
+    juce::String getCurrentPresetName() const;
+    void setCurrentPresetName (const juce::String& name);
+
     static constexpr const char* versionString = "1.4.1";
 
     //==============================================================================
     // Member record, in declaration order.
+    std::unique_ptr<PluginSettings> pluginSettings;
     std::atomic<float> currentPresetIndex { 0.0f };
     bool firstPreparePending = true;
+    // Guards currentPresetName, and keeps savingPresetFile from showing through to a state
+    // built on another thread. Never taken on the audio thread.
+    juce::CriticalSection stateLock;
     juce::String currentPresetName;
     std::atomic<int> editorWidth { 960 }, editorHeight { 385 };
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include "settings/PluginSettings.h"
 
 // One JUCE GUI initialiser for the whole run: message manager, timers and fonts work
 // headless with it.
@@ -7,5 +8,16 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return RUN_ALL_TESTS();
+
+    // Every processor reads and writes its settings file and folders when it is built: root
+    // that tree in a fresh temporary folder, never in the machine's shared documents folder.
+    const auto testRoot = juce::File::createTempFile ("orbiflux-tests");
+    testRoot.createDirectory();
+    PluginSettings::setBaseFolderOverride (testRoot);
+
+    const auto result = RUN_ALL_TESTS();
+
+    PluginSettings::setBaseFolderOverride ({});
+    testRoot.deleteRecursively();
+    return result;
 }

@@ -1,0 +1,259 @@
+#include "settings/PluginSettings.h"
+#include "settings/XmlReading.h"
+
+#include <cmath>
+
+namespace
+{
+    juce::SpinLock& baseFolderOverrideLock()
+    {
+        static juce::SpinLock lock;
+        return lock;
+    }
+
+    juce::File& baseFolderOverride()
+    {
+        static juce::File folder;
+        return folder;
+    }
+
+    constexpr const char* customSettingsTag = "CUSTOM_SETTINGS";
+
+    // The four-character plug-in code as the settings file has always spelled it.
+    constexpr const char* pluginCodeText = "1148872802";
+
+    constexpr int fallbackWidth = 960;
+    constexpr int fallbackHeight = 540;
+
+    int readIntAttribute (const juce::XmlElement& element, const char* name, int fallback)
+    {
+        return element.hasAttribute (name) ? orbiflux::readLeadingInt (element.getStringAttribute (name))
+                                           : fallback;
+    }
+}
+
+PluginSettings::PluginSettings()
+    : settingsFileName (juce::String (productName) + settingsFileExtension)
+{
+}
+
+juce::String PluginSettings::getRootTag()
+{
+    return juce::String ("ZELPLG_") + pluginCodeText + "_Plugin_Settings";
+}
+
+juce::String PluginSettings::getOlderRootTag()
+{
+    return juce::String (pluginCodeText) + "_Plugin_Settings";
+}
+
+void PluginSettings::setBaseFolderOverride (const juce::File& folder)
+{
+    const juce::SpinLock::ScopedLockType lock (baseFolderOverrideLock());
+    baseFolderOverride() = folder;
+}
+
+juce::File PluginSettings::getBaseFolderOverride()
+{
+    const juce::SpinLock::ScopedLockType lock (baseFolderOverrideLock());
+    return baseFolderOverride();
+}
+
+juce::File PluginSettings::getBaseFolder()
+{
+    const auto folder = getBaseFolderOverride();
+
+    if (folder != juce::File())
+        return folder;
+
+    return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory);
+}
+
+void PluginSettings::loadSettings()
+{
+    loadSettings (true);
+}
+
+void PluginSettings::loadSettings (bool mayStartOver)
+{
+    paths.baseFolder = getBaseFolder().getFullPathName();
+
+    const auto makerFolder = paths.baseFolder + "/" + makerFolderName;
+    paths.defaultSettingsPath = makerFolder + "/Settings/";
+    paths.defaultPresetsPath = makerFolder + "/Presets/" + productName + "/";
+    paths.defaultIrFilesPath = makerFolder + "/IRs/" + productName + "/";
+    paths.defaultMidiMapsPath = makerFolder + "/MIDI/" + productName + "/";
+    paths.defaultSamplesPath = makerFolder + "/Samples/" + productName + "/";
+
+    paths.settingsPath = paths.defaultSettingsPath;
+    paths.presetsPath = paths.defaultPresetsPath;
+    paths.samplesPath = paths.defaultSamplesPath;
+    paths.irFilesPath = paths.defaultIrFilesPath;
+    paths.midiMapsPath = paths.defaultMidiMapsPath;
+    loadedSettingsVersion = settingsVersion;
+
+    for (const auto& path : { paths.settingsPath, paths.midiMapsPath })
+    {
+        const juce::File folder (path);
+
+        if (! folder.isDirectory())
+            folder.createDirectory();
+    }
+
+    // Always the default settings folder: a settingsPath saved in the file takes effect for
+    // later saves only.
+    const juce::File settingsFile (paths.settingsPath + settingsFileName);
+
+    if (! settingsFile.exists())
+    {
+        saveSettings();
+    }
+    else
+    {
+        if (auto root = orbiflux::parseXmlFile (settingsFile))
+        {
+            if (root->getTagName().equalsIgnoreCase (getRootTag()))
+            {
+                readSettings (*root);
+            }
+            else if (root->getTagName().equalsIgnoreCase (getOlderRootTag()))
+            {
+                // Nothing of the old format is carried over: start again from the defaults.
+                // Once only, so a file that keeps coming back cannot loop.
+                root.reset();
+
+                if (settingsFile.deleteFile() && mayStartOver)
+                {
+                    loadSettings (false);
+                    return;
+                }
+            }
+        }
+
+        if (loadedSettingsVersion < settingsVersion)
+            saveSettings();
+    }
+
+    const juce::File userPresets (paths.presetsPath + "User/");
+    presetSaveLocation = userPresets.isDirectory() ? userPresets : juce::File (paths.presetsPath);
+}
+
+void PluginSettings::readSettings (const juce::XmlElement& root)
+{
+    if (root.getStringAttribute ("pluginName") != productName)
+        return;
+
+    loadedSettingsVersion = readIntAttribute (root, "settingsVersion", 0);
+
+    paths.presetsPath = root.getStringAttribute ("presetsPath", paths.defaultPresetsPath);
+    paths.samplesPath = root.getStringAttribute ("samplesPath", paths.defaultSamplesPath);
+    paths.settingsPath = root.getStringAttribute ("settingsPath", paths.defaultSettingsPath);
+    paths.irFilesPath = root.getStringAttribute ("irFilesPath", paths.defaultIrFilesPath);
+    paths.midiMapsPath = root.getStringAttribute ("midiMapsPath", paths.defaultMidiMapsPath);
+
+    savedWidth = readIntAttribute (root, "savedWidth", fallbackWidth);
+    savedHeight = readIntAttribute (root, "savedHeight", fallbackHeight);
+
+    newsfeedDisabled = root.getBoolAttribute ("newsfeedDisabled", false);
+    guiSizeSaved = root.getBoolAttribute ("guiSizeSaved", false);
+    usingLegacyParameters = root.getBoolAttribute ("usingLegacyParameters", false);
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase (customSettingsTag))
+            continue;
+
+        customSettings.clear();
+
+        for (int i = 0; i < child->getNumAttributes(); ++i)
+            customSettings.add ({ child->getAttributeName (i), child->getAttributeValue (i).getDoubleValue(), i });
+
+        break;
+    }
+}
+
+void PluginSettings::saveSettings()
+{
+    juce::XmlElement root (getRootTag());
+
+    root.setAttribute ("pluginName", productName);
+    root.setAttribute ("settingsVersion", juce::String (settingsVersion));
+    root.setAttribute ("presetsPath", paths.presetsPath);
+    root.setAttribute ("samplesPath", paths.samplesPath);
+    root.setAttribute ("settingsPath", paths.settingsPath);
+    root.setAttribute ("irFilesPath", paths.irFilesPath);
+    root.setAttribute ("midiMapsPath", paths.midiMapsPath);
+    root.setAttribute ("newsfeedDisabled", newsfeedDisabled ? 1 : 0);
+    root.setAttribute ("usingLegacyParameters", usingLegacyParameters ? 1 : 0);
+    root.setAttribute ("guiSizeSaved", guiSizeSaved ? 1 : 0);
+    root.setAttribute ("savedWidth", savedWidth);
+    root.setAttribute ("savedHeight", savedHeight);
+
+    if (! customSettings.isEmpty())
+    {
+        auto* custom = root.createNewChildElement (customSettingsTag);
+
+        // A key that is not an XML name would make the whole file unreadable, and with it
+        // every other setting: such a record stays in memory only.
+        for (const auto& setting : customSettings)
+            if (juce::XmlElement::isValidXmlName (setting.key))
+                custom->setAttribute (setting.key, juce::String (setting.value));
+    }
+
+    root.writeTo (juce::File (paths.settingsPath + settingsFileName));
+}
+
+double PluginSettings::getCustomSetting (const juce::String& key, double fallback) const
+{
+    for (const auto& setting : customSettings)
+    {
+        if (setting.key != key)
+            continue;
+
+        if (! juce::isPositiveAndBelow (setting.index, customSettings.size()))
+            return 0.0;
+
+        // "nan" or "inf" in the file reads like a missing setting: callers turn the value
+        // into indices and modes.
+        const auto value = customSettings.getReference (setting.index).value;
+        return std::isfinite (value) ? value : fallback;
+    }
+
+    return fallback;
+}
+
+void PluginSettings::setCustomSetting (const juce::String& key, double value)
+{
+    for (const auto& setting : customSettings)
+    {
+        if (setting.key != key)
+            continue;
+
+        const auto index = setting.index;
+
+        if (juce::isPositiveAndBelow (index, customSettings.size()))
+        {
+            customSettings.getReference (index) = { key, value, index };
+            return;
+        }
+
+        break;
+    }
+
+    customSettings.add ({ key, value, customSettings.size() });
+}
+
+juce::File PluginSettings::findInitPreset (const juce::String& presetsPath)
+{
+    if (presetsPath.isEmpty())
+        return {};
+
+    const juce::File presetsFolder (presetsPath);
+
+    for (const auto& folder : presetsFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.zvp"))
+            if (file.getFileNameWithoutExtension() == initPresetName)
+                return file;
+
+    return {};
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The folder tree of the plug-in. Default paths end with "/"; paths read from the settings
+// file are taken as written.
+struct PluginPaths
+{
+    juce::String baseFolder;
+    juce::String defaultSettingsPath;
+    juce::String defaultPresetsPath;
+    juce::String defaultSamplesPath;
+    juce::String settingsPath;
+    juce::String presetsPath;
+    juce::String samplesPath;
+    juce::String defaultIrFilesPath;
+    juce::String irFilesPath;
+    juce::String defaultMidiMapsPath;
+    juce::String midiMapsPath;
+};
+
+// One numeric setting by key, kept in the settings file's "CUSTOM_SETTINGS" element.
+struct CustomSetting
+{
+    juce::String key;
+    double value = 0.0;
+    int index = 0;  // position in customSettings when the record was added
+};
+
+// The settings holder of one processor instance: folder tree, user choices, saved editor
+// size, preset workflow state and custom settings, with the settings file they live in.
+class PluginSettings
+{
+public:
+    PluginSettings();
+
+    // Builds the folder tree, creates the settings and MIDI folders, reads the settings file
+    // and writes it when it is missing or older than this build's format.
+    void loadSettings();
+
+    // Writes the settings file; a failed write is not reported.
+    void saveSettings();
+
+    double getCustomSetting (const juce::String& key, double fallback) const;
+    void setCustomSetting (const juce::String& key, double value);
+
+    // The start-up preset "00 - INIT": the first such file in the first level of sub-folders
+    // of the presets folder, in the order the file system lists them; none gives File().
+    static juce::File findInitPreset (const juce::String& presetsPath);
+
+    // The folder the whole tree hangs off: the machine's shared documents folder, unless a
+    // process-wide override is set (the test suite roots every tree in a temporary folder).
+    // An empty File removes the override.
+    static void setBaseFolderOverride (const juce::File& folder);
+    static juce::File getBaseFolderOverride();
+    static juce::File getBaseFolder();
+
+    static juce::String getRootTag();
+    static juce::String getOlderRootTag();
+
+    static constexpr const char* productName = "Orbiflux";
+    static constexpr const char* makerFolderName = "Zelvora";
+    static constexpr const char* settingsFileExtension = ".zvs";
+    static constexpr const char* initPresetName = "00 - INIT";
+
+    PluginPaths paths;
+    int settingsVersion = 3;
+    int loadedSettingsVersion = 0;
+    int savedWidth = 960;
+    int savedHeight = 540;
+    juce::String settingsFileName;
+    juce::File presetSaveLocation;
+    juce::File initPresetFile;
+    bool presetModified = false;
+    bool newsfeedDisabled = false;
+    bool guiSizeSaved = false;
+    bool usingLegacyParameters = false;
+    juce::Array<CustomSetting> customSettings;
+
+private:
+    void loadSettings (bool mayStartOver);
+    void readSettings (const juce::XmlElement& root);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSettings)
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include "settings/PluginSettings.h"
+#include "settings/XmlReading.h"
+
+namespace testsupport
+{
+    // Roots the plug-in's folder tree in a fresh temporary folder for one test and puts the
+    // previous root back afterwards.
+    struct ScopedBaseFolder
+    {
+        ScopedBaseFolder()
+            : folder (juce::File::createTempFile ("orbiflux-tree")),
+              previous (PluginSettings::getBaseFolderOverride())
+        {
+            folder.createDirectory();
+            PluginSettings::setBaseFolderOverride (folder);
+        }
+
+        ~ScopedBaseFolder()
+        {
+            PluginSettings::setBaseFolderOverride (previous);
+            folder.deleteRecursively();
+        }
+
+        juce::File makerFolder() const      { return folder.getChildFile ("Zelvora"); }
+        juce::File settingsFolder() const   { return makerFolder().getChildFile ("Settings"); }
+        juce::File settingsFile() const     { return settingsFolder().getChildFile ("Orbiflux.zvs"); }
+        juce::File presetsFolder() const    { return makerFolder().getChildFile ("Presets/Orbiflux"); }
+
+        const juce::File folder;
+        const juce::File previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedBaseFolder)
+    };
+
+    // A state block as JUCE's copyXmlToBinary lays it out, from its parts.
+    inline juce::MemoryBlock makeStateBlock (const juce::String& text, juce::uint32 magic = 0x21324356)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt ((int) magic);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        out.flush();
+        return block;
+    }
+
+    inline juce::MemoryBlock makeStateBlockWithLength (const juce::String& text, juce::int32 lengthField)
+    {
+        auto block = makeStateBlock (text);
+        auto* bytes = static_cast<juce::uint8*> (block.getData());
+        bytes[4] = (juce::uint8) (lengthField & 0xff);
+        bytes[5] = (juce::uint8) ((lengthField >> 8) & 0xff);
+        bytes[6] = (juce::uint8) ((lengthField >> 16) & 0xff);
+        bytes[7] = (juce::uint8) ((lengthField >> 24) & 0xff);
+        return block;
+    }
+
+    // The text of a state block: the bytes between the header and the closing zero byte.
+    inline juce::String stateText (const juce::MemoryBlock& block)
+    {
+        if (block.getSize() < 9)
+            return {};
+
+        // Mutated blocks hold anything; a String of broken UTF-8 would overrun its buffer.
+        return orbiflux::decodeUtf8Text (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    }
+
+    // The text JUCE's default XML format gives an element with only attributes: declaration,
+    // blank line, the start tag with attributes wrapped once a line's attributes pass 60
+    // characters (continuation lines indented under the first attribute), "/>", CR LF ends.
+    // ASCII values only: the wrap counts bytes.
+    inline juce::String wrappedXmlFile (const juce::String& tag, const juce::StringPairArray& attributes)
+    {
+        juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<" + tag);
+        int lineLength = 0;
+
+        for (int i = 0; i < attributes.size(); ++i)
+        {
+            if (lineLength > 60)
+            {
+                text << "\r\n" << juce::String::repeatedString (" ", tag.length() + 1);
+                lineLength = 0;
+            }
+
+            const auto attribute = " " + attributes.getAllKeys()[i] + "=\"" + attributes.getAllValues()[i] + "\"";
+            text << attribute;
+            lineLength += attribute.length();
+        }
+
+        return text + "/>\r\n";
+    }
+}
