@@ -489,7 +489,10 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
     if ((juce::int64) numRead > maxXmlFileBytes)
         return {};
 
-    return parseXmlText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    // A zero byte after the data: the text conversion looks one byte past a lone UTF-8
+    // byte-order mark.
+    data.append ("", 1);
+    return parseXmlText (juce::String::createStringFromData (data.getData(), (int) numRead));
 }
 
 int readLeadingInt (const juce::String& text) noexcept

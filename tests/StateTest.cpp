@@ -550,6 +550,7 @@ TEST (PresetFile, UnusableFilesApplyNothing)
         { "nested deep", deep },
         { "nested deep after a broken child", "<Orbiflux_Preset Mix=\"0.5\"><x \"" + juce::String::repeatedString ("<b>", 100000) },
         { "external DTD", "<?xml version=\"1.0\"?>\n<!DOCTYPE x SYSTEM \"/dev/zero\">\n<Orbiflux_Preset presetName=\"&a;\" Mix=\"0.5\"/>" },
+        { "a byte-order mark alone", juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf")) },
         { "entity defined by itself", "<!DOCTYPE x [ <!ENTITY a \"<b>&a;</b>\"> ]><Orbiflux_Preset Mix=\"0.5\">&a;</Orbiflux_Preset>" },
     };
 
