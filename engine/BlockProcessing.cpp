@@ -25,7 +25,6 @@ namespace
     constexpr float vibeLfoRightStartHz = 4.51f;
     constexpr float lowRotorOffsetHz = 0.09f; // the low rotor turns this much slower
 
-    constexpr float crossoverMaxCutoffRatio = 0.43f;
     constexpr float tremoloActiveThreshold = 0.01f;
     constexpr float gainFloorDb = -100.0f;
     constexpr float numSyncSteps = 26.0f;
@@ -256,11 +255,9 @@ void OrbifluxAudioProcessor::prepareDsp (double fs)
 
     dsp.photocell.prepare (fs);
 
+    // Each filter takes the rate, clears its state and sets its ceiling of 0.43 fs.
     for (auto* f : { &dsp.crossoverLowLeft, &dsp.crossoverLowRight, &dsp.crossoverHighLeft, &dsp.crossoverHighRight })
-    {
         f->prepare (fs);
-        f->maxCutoff = (double) crossoverMaxCutoffRatio * fs;
-    }
 
     dsp.crossoverLowLeft.setType (StateVariableFilter::lowPass);
     dsp.crossoverLowRight.setType (StateVariableFilter::lowPass);

@@ -85,33 +85,69 @@ namespace
         }
     };
 
-    // First-order all-pass y = c x + x1 - c y1.
-    inline float allpass (DspState::AllpassState& s, float c, float x) noexcept
+    // The rotary model's all-pass chains, worked side by side: lane 0 the high band left,
+    // 1 high right, 2 low left, 3 low right. Each lane does exactly the single-precision
+    // arithmetic of its own chain (y = c x + x1 - c y1 per stage); the lanes only let the
+    // compiler use vector registers. The low band has one stage fewer than the high band.
+    struct RotorChains
     {
-        const float y = c * x + s.previousInput - c * s.previousOutput;
-        s.previousInput = x;
-        s.previousOutput = y;
-        return y;
-    }
+        static constexpr int lanes = 4;
+        static constexpr int sharedStages = DspState::numLowBandAllpasses;
+        static constexpr int numHigh = DspState::numHighBandAllpasses;
 
-    // side 0 = left, 1 = right: the states alternate left/right within each band.
-    inline float highRotor (DspState& d, int side, float c, float x) noexcept
-    {
-        for (int k = 0; k < DspState::numHighBandAllpasses; ++k)
-            x = allpass (d.rotorAllpassStates[2 * k + side], c, x);
+        float x1[numHigh][lanes] {}, y1[numHigh][lanes] {};
 
-        return x;
-    }
+        // Index into rotorAllpassStates of a lane's stage k.
+        static int stateIndex (int k, int lane) noexcept
+        {
+            return lane < 2 ? 2 * k + lane : 2 * numHigh + 2 * k + (lane - 2);
+        }
 
-    inline float lowRotor (DspState& d, int side, float c, float x) noexcept
-    {
-        constexpr int base = 2 * DspState::numHighBandAllpasses;
+        void load (const DspState& d) noexcept
+        {
+            for (int k = 0; k < numHigh; ++k)
+                for (int lane = 0; lane < lanes; ++lane)
+                    if (lane < 2 || k < sharedStages)
+                    {
+                        x1[k][lane] = d.rotorAllpassStates[stateIndex (k, lane)].previousInput;
+                        y1[k][lane] = d.rotorAllpassStates[stateIndex (k, lane)].previousOutput;
+                    }
+        }
 
-        for (int k = 0; k < DspState::numLowBandAllpasses; ++k)
-            x = allpass (d.rotorAllpassStates[base + 2 * k + side], c, x);
+        // A one-channel block runs only the left chains; the right lanes are not stored.
+        void store (DspState& d, bool stereo) const noexcept
+        {
+            for (int k = 0; k < numHigh; ++k)
+                for (int lane = 0; lane < lanes; ++lane)
+                    if ((lane < 2 || k < sharedStages) && (stereo || lane % 2 == 0))
+                    {
+                        d.rotorAllpassStates[stateIndex (k, lane)].previousInput = x1[k][lane];
+                        d.rotorAllpassStates[stateIndex (k, lane)].previousOutput = y1[k][lane];
+                    }
+        }
 
-        return x;
-    }
+        // x and c per lane in, the chain outputs out (in x).
+        void process (float (&x)[lanes], const float (&c)[lanes]) noexcept
+        {
+            for (int k = 0; k < sharedStages; ++k)
+                for (int lane = 0; lane < lanes; ++lane)
+                {
+                    const float y = c[lane] * x[lane] + x1[k][lane] - c[lane] * y1[k][lane];
+                    x1[k][lane] = x[lane];
+                    y1[k][lane] = y;
+                    x[lane] = y;
+                }
+
+            for (int k = sharedStages; k < numHigh; ++k)
+                for (int lane = 0; lane < 2; ++lane)
+                {
+                    const float y = c[lane] * x[lane] + x1[k][lane] - c[lane] * y1[k][lane];
+                    x1[k][lane] = x[lane];
+                    y1[k][lane] = y;
+                    x[lane] = y;
+                }
+        }
+    };
 
     // Per-sample values the tremolo pass hands to the panner pass.
     struct PannerInputs
@@ -296,6 +332,10 @@ namespace
                 break;
 
             case orbiflux::rotary:
+            {
+                RotorChains chains;
+                chains.load (d);
+
                 for (int i = 0; i < numSamples; ++i)
                 {
                     writeTargets (i);
@@ -304,25 +344,37 @@ namespace
                     const float hB = d.pannerValue2Smoother.step(); // low rotor
                     const float f = std::min (dP, fullEffectDepth) / fullEffectDepth;
                     const float l = left[i];
+                    const float r = stereo ? right[i] : 0.0f;
 
-                    const auto lowL = (float) d.crossoverLowLeft.processSample ((double) l);
-                    const auto highL = (float) d.crossoverHighLeft.processSample ((double) l);
-                    const float hl = highRotor (d, 0, highRotorCentre + highRotorSwing * hA, highL);
-                    const float ll = lowRotor (d, 0, lowRotorCentre + lowRotorSwing * hB, -lowL);
-                    left[i] = ((rotorLevel * hA * hl + rotorLevel * hB * ll) * dP + (1.0f - dP) * l) * f + l * (1.0f - f);
+                    // 800 Hz crossover in double precision; the low band goes in inverted.
+                    float x[RotorChains::lanes] = {
+                        (float) d.crossoverHighLeft.processSample ((double) l), 0.0f,
+                        -(float) d.crossoverLowLeft.processSample ((double) l), 0.0f
+                    };
 
                     if (stereo)
                     {
-                        const float r = right[i];
-                        const auto lowR = (float) d.crossoverLowRight.processSample ((double) r);
-                        const auto highR = (float) d.crossoverHighRight.processSample ((double) r);
-                        const float hr = highRotor (d, 1, highRotorCentre - highRotorSwing * hA, highR);
-                        const float lr = lowRotor (d, 1, lowRotorCentre - lowRotorSwing * hB, -lowR);
-                        right[i] = ((-rotorLevel * hA * hr - rotorLevel * hB * lr) * dP + (1.0f - dP) * r) * f
-                                   + r * (1.0f - f);
+                        x[1] = (float) d.crossoverHighRight.processSample ((double) r);
+                        x[3] = -(float) d.crossoverLowRight.processSample ((double) r);
                     }
+
+                    const float c[RotorChains::lanes] = {
+                        highRotorCentre + highRotorSwing * hA, highRotorCentre - highRotorSwing * hA,
+                        lowRotorCentre + lowRotorSwing * hB, lowRotorCentre - lowRotorSwing * hB
+                    };
+
+                    chains.process (x, c);
+
+                    left[i] = ((rotorLevel * hA * x[0] + rotorLevel * hB * x[2]) * dP + (1.0f - dP) * l) * f + l * (1.0f - f);
+
+                    if (stereo)
+                        right[i] = ((-rotorLevel * hA * x[1] - rotorLevel * hB * x[3]) * dP + (1.0f - dP) * r) * f
+                                   + r * (1.0f - f);
                 }
+
+                chains.store (d, stereo);
                 break;
+            }
 
             default: // wow/flutter
                 for (int i = 0; i < numSamples; ++i)

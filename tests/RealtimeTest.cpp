@@ -81,6 +81,12 @@ ORBIFLUX_TEST_NOINLINE void* operator new[] (std::size_t size, const std::nothro
 ORBIFLUX_TEST_NOINLINE void operator delete (void* p) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete[] (void* p) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+
+// The library calls the sized forms directly; not every compiler declares them in <new>.
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+ORBIFLUX_TEST_NOINLINE void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+ORBIFLUX_TEST_NOINLINE void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 #if ORBIFLUX_TEST_COUNTS_MALLOC
