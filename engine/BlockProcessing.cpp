@@ -175,6 +175,15 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     dryBuffer.setSize (2, blockSize, false, false, true);
     dsp.dryCopy.setSize (2, 2 * blockSize, false, false, true);
 
+    // The delay lines get room for the HQ rate now, so switching HQ on inside a block
+    // rebuilds them without allocating on the audio thread.
+    const double highestDspRate = 2.0 * newSampleRate;
+    dryDelayLeft.reserve (highestDspRate, dryDelayMs);
+    dryDelayRight.reserve (highestDspRate, dryDelayMs);
+    dsp.vibratoDelayLeft.reserve (highestDspRate, vibratoDelayMs);
+    dsp.vibratoDelayRight.reserve (highestDspRate, vibratoDelayMs);
+    dsp.wowDelay.reserve (highestDspRate, wowDelayMs);
+
     const bool rateChanged = sampleRate != newSampleRate;
 
     // The new rate is stored before the rebuild: prepareDsp (the mix smoother under HQ) and

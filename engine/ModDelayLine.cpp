@@ -2,13 +2,35 @@
 
 #include <algorithm>
 
+void ModDelayLine::reserve (double fs, double lengthMs)
+{
+    const int wanted = std::max (0, (int) (lengthMs * fs * 0.001));
+
+    if (wanted > capacity)
+    {
+        std::unique_ptr<float[]> bigger (new float[(size_t) wanted]());
+
+        if (length > 0)
+            std::copy (buffer.get(), buffer.get() + length, bigger.get());
+
+        buffer = std::move (bigger);
+        capacity = wanted;
+    }
+}
+
 void ModDelayLine::prepare (double fs, double lengthMs)
 {
-    buffer.reset();
-
     length = std::max (0, (int) (lengthMs * fs * 0.001));
-    if (length > 0)
-        buffer.reset (new float[(size_t) length]()); // value-initialised: silence
+
+    if (length > capacity)
+    {
+        buffer.reset (new float[(size_t) length]());
+        capacity = length;
+    }
+    else if (length > 0)
+    {
+        std::fill (buffer.get(), buffer.get() + length, 0.0f);
+    }
 
     writePosition = 0;
     writePositionFloat = 0.0f;

@@ -11,6 +11,7 @@ struct ModDelayLine
     int writePosition = 0;
     float writePositionFloat = 0.0f;
     std::unique_ptr<float[]> buffer;
+    int capacity = 0; // samples allocated; at least length
     double sampleRate = 44100.0;
     float lastInput = 0.0f;
     float lastOutput = 0.0f;
@@ -21,9 +22,14 @@ struct ModDelayLine
     static constexpr float delaySmoothingSeconds = 0.001f;
     static constexpr float minimumDelaySamples = 0.0001f;
 
-    // Frees, reallocates and zeroes the buffer (length = (int) (lengthMs * fs * 0.001)),
-    // resets the write position and sets up the 1 ms delay smoother with target 0.1.
+    // Sizes and zeroes the buffer (length = (int) (lengthMs * fs * 0.001)), resets the write
+    // position and sets up the 1 ms delay smoother with target 0.1. It allocates only when
+    // the length exceeds the capacity reserved so far.
     void prepare (double fs, double lengthMs);
+
+    // Allocates room for the given rate and length up front, so that a later prepare() for
+    // any rate up to it (an HQ switch on the audio thread) does not allocate.
+    void reserve (double fs, double lengthMs);
 
     void setDelaySamples (float samples) noexcept { delaySmoother.target = samples; }
 

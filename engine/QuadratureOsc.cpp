@@ -150,4 +150,18 @@ namespace zelvora
         heldRandom = (double) (2.0f * random.nextFloat() - 1.0f);
         randomSmoother.target = (float) heldRandom;
     }
+
+    // A synced rate below the second panner oscillator's 0.09 Hz offset runs it backwards; the
+    // phase must wrap that way too, or it drifts off until float precision freezes it (and
+    // with it the held random value).
+    void QV_QuadratureOsc::wrapBackwards() noexcept
+    {
+        phase += (float) tableLength;
+
+        if (phase >= (float) tableLength) // a tiny negative phase rounds up to exactly N
+            phase = 0.0f;
+
+        heldRandom = (double) (2.0f * random.nextFloat() - 1.0f);
+        randomSmoother.target = (float) heldRandom;
+    }
 }

@@ -61,6 +61,7 @@ namespace zelvora
         void splitPhase (int& index, float& fraction) const noexcept;
         float wrappedPhase() const noexcept;
         void wrap() noexcept;
+        void wrapBackwards() noexcept;
     };
 
     //==============================================================================
@@ -95,6 +96,8 @@ namespace zelvora
 
         if (phase >= (float) tableLength)
             wrap();
+        else if (phase < 0.0f)
+            wrapBackwards();
     }
 
     inline void QV_QuadratureOsc::tickLinear (int shapeToUse) noexcept

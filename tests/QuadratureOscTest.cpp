@@ -338,3 +338,34 @@ TEST (QuadratureOsc, ModSourceOperationsUseTheMemberShape)
     osc.unipolar = true;
     EXPECT_EQ (osc.getValue(), 0.0f);
 }
+
+TEST (QuadratureOsc, NegativeRateWrapsBackwardsAndKeepsDrawing)
+{
+    // The second panner oscillator runs 0.09 Hz below a synced rate that can itself be slower.
+    QV_QuadratureOsc osc;
+    osc.setSampleRate (44100.0);
+    osc.setFrequency (-0.074f);
+
+    int draws = 0;
+    double held = osc.heldRandom;
+    const int ticks = 44100 * 60 * 10; // ten minutes
+
+    for (int n = 0; n < ticks; ++n)
+    {
+        osc.tickLinear (0);
+        ASSERT_GE (osc.phase, 0.0f);
+        ASSERT_LT (osc.phase, (float) osc.tableLength);
+        if (osc.heldRandom != held)
+        {
+            ++draws;
+            held = osc.heldRandom;
+        }
+    }
+
+    // About 0.074 cycles per second for ten minutes, and the sine still moves at the end.
+    EXPECT_NEAR (draws, 44, 2);
+    const double before = osc.output;
+    for (int n = 0; n < 4410; ++n)
+        osc.tickLinear (0);
+    EXPECT_NE (osc.output, before);
+}

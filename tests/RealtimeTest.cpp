@@ -425,6 +425,33 @@ TEST (Realtime, NoAllocationOnceABlockOfThatSizeHasBeenSeen)
         }
 }
 
+TEST (Realtime, SwitchingHqWhilePlayingDoesNotAllocate)
+{
+    for (auto layout : layouts)
+    {
+        Harness h (layout);
+        h.prepare (96000.0, 256);
+        h.render (256, 256, [] (int, int i) { return sine (440.0, 96000.0, i); });
+
+        long allocations = 0;
+        for (int block = 0; block < 8; ++block)
+        {
+            h.set (HQ, (block & 1) ? 1.0f : 0.0f);
+            h.setPlain (TTYPE, (float) (block % 7));
+            h.setPlain (PTYPE, (float) (block % 3));
+            for (int ch = 0; ch < h.buffer.getNumChannels(); ++ch)
+                for (int k = 0; k < 256; ++k)
+                    h.buffer.setSample (ch, k, sine (440.0, 96000.0, k));
+
+            allocation_counter::Scope scope;
+            h.p().processBlock (h.buffer, h.midi);
+            allocations += scope.count();
+        }
+
+        EXPECT_EQ (allocations, 0) << layoutName (layout);
+    }
+}
+
 TEST (Realtime, AllocationCounterSeesAllocations)
 {
     // The counter itself: it sees operator new, and JUCE's buffers where malloc is watched.

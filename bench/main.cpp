@@ -1,0 +1,25 @@
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+#include "settings/PluginSettings.h"
+
+// Every processor built here runs its settings loader: keep the folder tree it creates in a
+// temporary folder, never in the machine's shared documents folder.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("orbiflux-bench", "", false);
+    root.createDirectory();
+    PluginSettings::setBaseFolderOverride (root);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    PluginSettings::setBaseFolderOverride ({});
+    root.deleteRecursively();
+    return 0;
+}
