@@ -12,8 +12,8 @@
 # DIR defaults to build-fuzz; an already configured build (scripts/sanitizers.sh configures
 # build-asan with the fuzz targets in it) is built as it is, without reconfiguring.
 #
-# Timed runs happen in a private mount namespace: /opt and /tmp are empty tmpfs and the rest
-# of the file system is read-only, except DIR/fuzz-work. A fuzzed settings file may name any
+# Timed runs happen in a private mount namespace: /opt is an empty tmpfs and the rest of the
+# root file system is read-only, except DIR/fuzz-work (which also holds TMPDIR). A fuzzed settings file may name any
 # folder as its settings folder, and loading it saves the settings there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,7 +44,7 @@ fi
 export CCACHE_BASEDIR="$root"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow,nonnull-attribute -fno-omit-frame-pointer"
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -60,7 +60,7 @@ done
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "$(nproc)" --target "${build_targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan-suppressions.txt"
 unset DISPLAY
 
 if [ "$mode" = seeds ]; then
@@ -68,7 +68,7 @@ if [ "$mode" = seeds ]; then
 
     for t in "${targets[@]}"; do
         echo "== $t: seeds"
-        "$root/scripts/private-opt.sh" "$build/fuzz/orbiflux_fuzz_$t" -runs=0 "$root/fuzz/corpus/$t" || status=1
+        "$root/scripts/private-opt.sh" "$build/fuzz/orbiflux_fuzz_$t" -runs=0 -timeout=10 "$root/fuzz/corpus/$t" || status=1
     done
 
     exit "$status"
@@ -78,8 +78,8 @@ fi
 work="$build/fuzz-work"
 mkdir -p "$work"
 
-sandbox='mount -t tmpfs -o mode=1777 fuzz-tmp /tmp && mount -t tmpfs -o mode=0755 fuzz-opt /opt &&
-         mount --bind "$WORK" "$WORK" && mount -o remount,bind,ro / && exec "$@"'
+sandbox='mount -t tmpfs -o mode=0755 fuzz-opt /opt && mount --bind "$WORK" "$WORK" &&
+         mount -o remount,bind,ro / && exec "$@"'
 
 sandboxed() {
     local ns
@@ -103,10 +103,10 @@ sandboxed() {
 
 pids=()
 for t in "${targets[@]}"; do
-    mkdir -p "$work/$t/corpus" "$work/$t/artifacts"
+    mkdir -p "$work/$t/corpus" "$work/$t/artifacts" "$work/$t/tmp"
     log="$work/$t/fuzz.log"
     echo "== $t: fuzzing for $seconds s (log: $log)"
-    sandboxed "$build/fuzz/orbiflux_fuzz_$t" \
+    TMPDIR="$work/$t/tmp" sandboxed "$build/fuzz/orbiflux_fuzz_$t" \
         -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
         -dict="$root/fuzz/xml.dict" \
         -artifact_prefix="$work/$t/artifacts/" \

@@ -3,7 +3,11 @@
 // can.
 //
 //     orbiflux_lv2_run <bundle> [--rate=48000] [--block=512] [--seconds=1] [--bypass]
-//                      [--set=<parameter index>:<normalised value> ...]
+//                      [--set=<parameter>:<value> ...]
+//
+// A parameter is named by its index in the list printed, or by the end of its URI after the
+// last ':' (for a JUCE plug-in, the parameter ID); its value is what the plug-in's patch:Set
+// takes (normalised for JUCE plug-ins).
 
 #include "Lv2Host.h"
 
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,14 +23,14 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: %s <bundle> [--rate=48000] [--block=512] [--seconds=1] [--bypass] [--set=index:value ...]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <bundle> [--rate=48000] [--block=512] [--seconds=1] [--bypass] [--set=parameter:value ...]\n", argv[0]);
         return 2;
     }
 
     double rate = 48000.0, seconds = 1.0;
     int block = 512;
     bool bypass = false;
-    std::vector<std::pair<int, float>> sets;
+    std::vector<std::pair<std::string, float>> sets;
 
     for (int i = 2; i < argc; ++i)
     {
@@ -40,7 +45,7 @@ int main (int argc, char** argv)
             const char* colon = std::strchr (a + 6, ':');
 
             if (colon != nullptr)
-                sets.emplace_back (std::atoi (a + 6), (float) std::atof (colon + 1));
+                sets.emplace_back (std::string (a + 6, colon), (float) std::atof (colon + 1));
         }
         else
         {
@@ -85,8 +90,27 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    for (const auto& [index, value] : sets)
+    for (const auto& [name, value] : sets)
+    {
+        int index = -1;
+
+        for (size_t i = 0; i < info.parameters.size(); ++i)
+        {
+            const auto& uri = info.parameters[i].uri;
+            const auto colon = uri.rfind (':');
+
+            if (name == std::to_string (i) || (colon != std::string::npos && uri.substr (colon + 1) == name))
+                index = (int) i;
+        }
+
+        if (index < 0)
+        {
+            std::fprintf (stderr, "no parameter %s\n", name.c_str());
+            return 2;
+        }
+
         instance.setParameter (index, value);
+    }
 
     instance.setEnabled (! bypass);
 

@@ -335,21 +335,23 @@ TEST (Parameters, EachParameterTakesRandomValuesWhileAudioRuns)
 
         Session session (*plugin, 48000.0, SignalKind::sine, 21);
         std::mt19937 random (withGains ? 2u : 1u);
-        Health health;
 
         for (int index = 0; index < numPluginParameters; ++index)
         {
             if (! withGains && (index == IGAIN || index == OGAIN))
                 continue;
 
+            Health health;
+
+            // Both ends of the range first, then values at random.
             for (int step = 0; step < 16; ++step)
             {
-                plugin->setParameter (index, randomValue (random, index));
+                plugin->setParameter (index, step < 2 ? (float) step : randomValue (random, index));
                 health.merge (session.block (256, withGains ? 0.0f : outputLimit));
             }
 
             EXPECT_TRUE (withGains ? health.finite() : health.bounded())
-                << "after parameter " << parameterNames[index] << ": " << health.describe();
+                << "while " << parameterNames[index] << " changed: " << health.describe();
         }
     }
 }

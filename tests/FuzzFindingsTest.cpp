@@ -1,0 +1,141 @@
+// Inputs the fuzz targets (fuzz/) found trouble with, through the same entry points: the
+// state block a host restores, a preset file and the settings file. Each must be read without
+// hanging, without touching memory it does not own (the sanitizer build checks that) and
+// without changing anything it should not.
+
+#include <gtest/gtest.h>
+
+#include "engine/PluginProcessor.h"
+#include "TestSupport.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace
+{
+    // A reader that never returns fails the run at once rather than at CI's time-out.
+    void requireFinishes (const std::function<void()>& work, const juce::String& what)
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+
+        std::thread ([work, done] { work(); done->set_value(); }).detach();
+
+        if (finished.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+        {
+            std::fprintf (stderr, "%s did not return within 30 s\n", what.toRawUTF8());
+            std::_Exit (1);
+        }
+    }
+
+    juce::Array<float> valuesOf (OrbifluxAudioProcessor& p)
+    {
+        juce::Array<float> values;
+
+        for (auto* parameter : p.getParameters())
+            values.add (parameter->getValue());
+
+        return values;
+    }
+
+    struct FileCase
+    {
+        std::string bytes;
+        const char* what;
+    };
+
+    // Byte-order marks with nothing after them (JUCE reads a byte past a bare UTF-8 mark), and
+    // text after a processing instruction (JUCE's reader goes round in a loop there).
+    const FileCase hostileFiles[] = {
+        { "\xef\xbb\xbf", "a UTF-8 byte-order mark alone" },
+        { "\xff\xfe", "a UTF-16 byte-order mark alone" },
+        { "<", "one byte" },
+        { "<?xml version=\"1.0\"?><Orbiflux_Preset Mix=\"0.5\"><?pi?>text</Orbiflux_Preset>",
+          "text after a processing instruction" },
+    };
+}
+
+TEST (FuzzFindings, HostilePresetFilesApplyNothing)
+{
+    testsupport::ScopedBaseFolder tree;
+    OrbifluxAudioProcessor p;
+    p.mixParam->setValue (0.3f);
+    const auto before = valuesOf (p);
+    const auto file = tree.folder.getChildFile ("hostile.zvp");
+
+    for (const auto& row : hostileFiles)
+    {
+        file.replaceWithData (row.bytes.data(), row.bytes.size());
+        requireFinishes ([&] { p.loadPresetFile (file); }, row.what);
+        EXPECT_EQ (valuesOf (p), before) << row.what;
+    }
+}
+
+TEST (FuzzFindings, HostileSettingsFilesLeaveTheDefaults)
+{
+    testsupport::ScopedBaseFolder tree;
+
+    {
+        PluginSettings first;
+        first.loadSettings();
+    }
+
+    for (const auto& row : hostileFiles)
+    {
+        tree.settingsFile().replaceWithData (row.bytes.data(), row.bytes.size());
+        PluginSettings settings;
+        requireFinishes ([&] { settings.loadSettings(); }, row.what);
+
+        const PluginSettings defaults;
+        EXPECT_EQ (settings.savedWidth, defaults.savedWidth) << row.what;
+        EXPECT_EQ (settings.savedHeight, defaults.savedHeight) << row.what;
+        EXPECT_TRUE (settings.customSettings.isEmpty()) << row.what;
+    }
+}
+
+TEST (FuzzFindings, HostileStatesLeaveUsableValues)
+{
+    testsupport::ScopedBaseFolder tree;
+    OrbifluxAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+
+    const char* const declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
+    // An exponent too long for JUCE's number reader (its int overflows; the sanitizer build
+    // lets that one report through as JUCE's own) must still give a usable value.
+    const juce::String longExponent = juce::String (declaration)
+        + "<Orbiflux_Preset Mix=\"1e3907295030\" InputGain=\"2e-99999999999\" TremoloDepth=\"-7e2147483648\"/>";
+    requireFinishes ([&] { const auto block = testsupport::makeStateBlock (longExponent);
+                           p.setStateInformation (block.getData(), (int) block.getSize()); }, "a long exponent");
+
+    for (auto* parameter : p.getParameters())
+        EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (64);
+
+    const auto before = valuesOf (p);
+    const juce::String instruction = juce::String (declaration) + "<Orbiflux_Preset Mix=\"0.1\"><?pi?>t</Orbiflux_Preset>";
+    requireFinishes ([&] { const auto block = testsupport::makeStateBlock (instruction);
+                           p.setStateInformation (block.getData(), (int) block.getSize()); }, "text after an instruction");
+    EXPECT_EQ (valuesOf (p), before);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 64; ++i)
+    {
+        const auto x = std::sin (0.1f * (float) i);
+        buffer.setSample (0, i, x);
+        buffer.setSample (1, i, x);
+    }
+
+    p.processBlock (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
