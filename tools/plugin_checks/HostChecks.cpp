@@ -411,6 +411,7 @@ TEST (Parameters, RandomAutomationEveryBlockForTenSeconds)
     });
 
     EXPECT_TRUE (health.bounded()) << health.describe();
+    std::printf ("[ output   ] random automation, gains at 0 dB: %s\n", health.describe().c_str());
 
     // The gains as well, for two more seconds: the output has to stay finite.
     const auto withGains = session.run ((std::int64_t) (rate * 2.0), 256, [&] (int)
@@ -419,6 +420,7 @@ TEST (Parameters, RandomAutomationEveryBlockForTenSeconds)
     }, 0.0f);
 
     EXPECT_TRUE (withGains.finite()) << withGains.describe();
+    std::printf ("[ output   ] random automation with the gains: %s\n", withGains.describe().c_str());
 }
 
 //==============================================================================

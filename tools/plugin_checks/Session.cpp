@@ -51,6 +51,7 @@ namespace orbiflux_checks
         }
 
         samples += (std::int64_t) numSamples * numChannels;
+        limitChecked = limitChecked || limit > 0.0f;
     }
 
     void Health::merge (const Health& other)
@@ -63,6 +64,7 @@ namespace orbiflux_checks
         aboveLimit += other.aboveLimit;
         peak = std::max (peak, other.peak);
         sumOfSquares += other.sumOfSquares;
+        limitChecked = limitChecked || other.limitChecked;
     }
 
     double Health::rms() const
@@ -74,7 +76,10 @@ namespace orbiflux_checks
     {
         std::ostringstream s;
         s << samples << " samples, peak " << peak << " (" << 20.0 * std::log10 (std::max (peak, 1e-12f))
-          << " dBFS), rms " << rms() << ", " << nonFinite << " non-finite, " << aboveLimit << " above +24 dBFS";
+          << " dBFS), rms " << rms() << ", " << nonFinite << " non-finite";
+
+        if (limitChecked)
+            s << ", " << aboveLimit << " above +24 dBFS";
 
         if (firstBadSample >= 0)
             s << ", first bad sample at frame " << firstBadSample;

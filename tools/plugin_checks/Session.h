@@ -36,6 +36,7 @@ namespace orbiflux_checks
         std::int64_t firstBadSample = -1;
         float peak = 0.0f;
         double sumOfSquares = 0.0;
+        bool limitChecked = false;
 
         void add (const float* const* out, int numChannels, int numSamples, std::int64_t position, float limit);
         void merge (const Health&);
