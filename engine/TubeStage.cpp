@@ -3,6 +3,8 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // The circuit: a two-triode tremolo channel followed by a harmonic-tremolo mixer.
@@ -121,6 +123,27 @@ namespace
     constexpr int guardInterval = 32;
 
     inline double flushTiny (double v) noexcept { return std::abs (v) < tinyState ? 0.0 : v; }
+
+    // Calls f (a.x, b.x) for every state x of two section-state records (of one stage, or of
+    // a stage and a pair).
+    template <typename A, typename B, typename F>
+    void forEachState (A& a, B& b, F&& f)
+    {
+        for (int k = 0; k < TubeStage::gridOrder; ++k)
+            f (a.grid[k], b.grid[k]);
+        f (a.firstOrder, b.firstOrder);
+        f (a.biquad[0], b.biquad[0]);
+        f (a.biquad[1], b.biquad[1]);
+        f (a.feedback, b.feedback);
+        f (a.plate[0], b.plate[0]);
+        f (a.plate[1], b.plate[1]);
+        f (a.coupling, b.coupling);
+        f (a.cathode, b.cathode);
+        for (int k = 0; k < TubeStage::fourthOrder; ++k)
+            f (a.fourth[k], b.fourth[k]);
+        for (int k = 0; k < TubeStage::outputOrder; ++k)
+            f (a.output[k], b.output[k]);
+    }
 
     // The tables' interpolation pairs in double: each entry (minus the quiescent plate voltage
     // for the plate table) and its step to the next, so that a lookup is a single multiply-add,
@@ -376,6 +399,7 @@ double TubeStage::plateVoltage (double v) noexcept { return plateLookup (v); }
 
 void TubeStage::prepare (int fs)
 {
+    leavePair(); // a partner gets its states back before this stage starts again
     sampleRateInt = fs;
     sampleRate = (double) fs;
     const double rate = sampleRate;
@@ -465,6 +489,10 @@ void TubeStage::prepare (int fs)
         co.outputScale = rate / a0;
     }
 
+    // The new plate value's path through the cathode shelf into the fourth-order section.
+    co.plateToFourth = co.cathodeB0 * co.couplingGain;
+    co.plateThroughFourth = co.fourthNum[0] * co.plateToFourth;
+
     // The same values doubled up for processPair.
     {
         constexpr size_t count = sizeof (Coefficients<double>) / sizeof (double);
@@ -477,30 +505,29 @@ void TubeStage::prepare (int fs)
 
     // Controls restart at 0; every state is cleared.
     c0 = c1 = c2 = c3 = Control {};
-    for (auto& s : gridState) s = 0.0;
-    firstOrderState = 0.0;
-    biquadState[0] = biquadState[1] = 0.0;
-    feedbackState = 0.0;
-    plateOutput[0] = plateOutput[1] = 0.0;
-    couplingState = 0.0;
-    cathodeState = 0.0;
-    for (auto& s : fourthState) s = 0.0;
-    for (auto& s : outputState) s = 0.0;
+    states = SectionStates<double> {};
     guardCountdown = guardInterval;
+    resetControlCaches();
 }
 
 void TubeStage::clearVanishingStates() noexcept
 {
+    leavePair();
     guardCountdown = guardInterval;
-    for (auto& s : gridState) s = flushTiny (s);
-    firstOrderState = flushTiny (firstOrderState);
-    for (auto& s : biquadState) s = flushTiny (s);
-    feedbackState = flushTiny (feedbackState);
-    for (auto& s : plateOutput) s = flushTiny (s);
-    couplingState = flushTiny (couplingState);
-    cathodeState = flushTiny (cathodeState);
-    for (auto& s : fourthState) s = flushTiny (s);
-    for (auto& s : outputState) s = flushTiny (s);
+    forEachState (states, states, [] (double& v, double&) { v = flushTiny (v); });
+}
+
+void TubeStage::leavePair() noexcept
+{
+    if (pairPartner == nullptr)
+        return;
+
+    TubeStage& left = holdsPair ? *this : *pairPartner;
+    TubeStage& right = *left.pairPartner;
+    forEachState (left.pairStates, left.states, [] (const BothLanes& p, double& v) { v = p.lane[0]; });
+    forEachState (left.pairStates, right.states, [] (const BothLanes& p, double& v) { v = p.lane[1]; });
+    left.pairPartner = right.pairPartner = nullptr;
+    left.holdsPair = right.holdsPair = false;
 }
 
 // ---- processing ----------------------------------------------------------------------------
@@ -512,6 +539,10 @@ void TubeStage::clearVanishingStates() noexcept
 // new value onto a sum of last sample's states ("past"). That keeps the chain of dependent
 // operations within a sample short, which together with the instruction count is what bounds
 // the speed here.
+//
+// The values that depend on the controls alone (the grid network's leading coefficients and
+// its scale, the output network's tilt, level and leading coefficient) come from the control
+// cache and are evaluated again only when a control's bits changed since the last sample.
 
 namespace
 {
@@ -524,6 +555,24 @@ namespace
     struct Pair { double v[2]; double operator[] (int i) const { return v[i]; } }; // not used for arithmetic
 #endif
 
+    // Bitwise equality (so that -0 differs from +0 and a NaN equals itself): the cache is valid
+    // exactly when every input of its values is the same.
+    inline bool sameBits (double a, double b) noexcept
+    {
+        std::uint64_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
+
+#if ORBIFLUX_TUBE_PAIRS
+    inline bool sameBits (Pair a, Pair b) noexcept
+    {
+        const PairBits difference = (PairBits) a ^ (PairBits) b;
+        return (difference[0] | difference[1]) == 0;
+    }
+#endif
+
     // Access to the stages' fields as lanes: per-lane states and controls, shared coefficients.
     template <int lanes>
     struct Stages
@@ -534,6 +583,7 @@ namespace
         static V make (double a, double b) { if constexpr (lanes == 1) { (void) b; return a; } else return V { a, b }; }
         static double lane (const V& v, int i) { if constexpr (lanes == 1) { (void) i; return v; } else return v[i]; }
 
+        // Per-lane controls (each stage keeps its own, as its caller reads and writes them).
         V get (double TubeStage::* m) const { return make (s[0]->*m, s[lanes - 1]->*m); }
         template <size_t n> V get (double (TubeStage::* m)[n], size_t k) const { return make ((s[0]->*m)[k], (s[lanes - 1]->*m)[k]); }
         V get (TubeStage::Control TubeStage::* c, double TubeStage::Control::* which) const
@@ -541,26 +591,53 @@ namespace
             return make ((s[0]->*c).*which, (s[lanes - 1]->*c).*which);
         }
 
-        void set (double TubeStage::* m, const V& v) const { for (int i = 0; i < lanes; ++i) s[i]->*m = lane (v, i); }
-        template <size_t n> void set (double (TubeStage::* m)[n], size_t k, const V& v) const
-        {
-            for (int i = 0; i < lanes; ++i)
-                (s[i]->*m)[k] = lane (v, i);
-        }
         void set (TubeStage::Control TubeStage::* c, double TubeStage::Control::* which, const V& v) const
         {
             for (int i = 0; i < lanes; ++i)
                 (s[i]->*c).*which = lane (v, i);
         }
 
+        // Section states: a stage's own, or both lanes side by side in the left stage of a pair.
+        auto& states() const
+        {
+            if constexpr (lanes == 1)
+                return s[0]->states;
+            else
+                return s[0]->pairStates;
+        }
+
+        // The sweep of vanishing states for lane i (see clearVanishingStates).
+        void clearVanishingStates (int i) const
+        {
+            if constexpr (lanes == 1)
+            {
+                s[0]->clearVanishingStates();
+            }
+            else
+            {
+                s[i]->guardCountdown = guardInterval;
+                forEachState (s[0]->pairStates, s[0]->pairStates,
+                              [i] (TubeStage::BothLanes& v, TubeStage::BothLanes&) { v.lane[i] = flushTiny (v.lane[i]); });
+            }
+        }
+
         // Coefficients depend on the sample rate only, which all lanes share: for two lanes
-        // they are read doubled up, so that no shuffles are needed to use them.
+        // they are read doubled up, so that no shuffles are needed to use them. The control
+        // cache of a pair sits whole in the left stage, for the same reason.
         const auto& shared() const
         {
             if constexpr (lanes == 1)
                 return s[0]->coefficients;
             else
                 return s[0]->pairCoefficients;
+        }
+
+        auto& cache() const
+        {
+            if constexpr (lanes == 1)
+                return s[0]->controlCache;
+            else
+                return s[0]->pairCache;
         }
 
         static V value (double d) { return d; }
@@ -572,7 +649,63 @@ namespace
             return V { { d.lane[0], d.lane[1] } };
            #endif
         }
+
+        static void store (double& d, V v) { d = v; }
+        static void store (TubeStage::BothLanes& d, V v)
+        {
+           #if ORBIFLUX_TUBE_PAIRS
+            *reinterpret_cast<PairView*> (d.lane) = v;
+           #else
+            d.lane[0] = v[0];
+            d.lane[1] = v[1];
+           #endif
+        }
     };
+
+    // The grid network's values for the drive c3: its leading coefficients, the reciprocal of
+    // the leading denominator coefficient, and the output scale (that reciprocal times c3 * fs).
+    template <int lanes>
+    void updateDriveValues (const Stages<lanes>& st, typename Stages<lanes>::V c3) noexcept
+    {
+        using V = typename Stages<lanes>::V;
+        const auto& k = st.shared();
+        auto& cache = st.cache();
+        auto K = [] (const auto& coefficient) { return Stages<lanes>::value (coefficient); };
+
+        const V a0 = K (k.gridDen[0][0]) + c3 * (K (k.gridDen[1][0]) + c3 * K (k.gridDen[2][0]));
+        const V b0 = K (k.gridNum[0][0]) + c3 * K (k.gridNum[1][0]);
+        const V inverseA0 = 1.0 / a0;
+        const V scale = inverseA0 * c3 * K (k.sampleRate);
+        Stages<lanes>::store (cache.drive, c3);
+        Stages<lanes>::store (cache.gridInverseA0, inverseA0);
+        Stages<lanes>::store (cache.gridB0, b0);
+        Stages<lanes>::store (cache.gridScale, scale);
+        Stages<lanes>::store (cache.gridScaleB0, scale * b0);
+    }
+
+    // The output network's values for c0, c1, c2. The tilt moves the two gain cells in opposite
+    // directions: numerator = neutral + tilt * tilted; output times c1 and fs over the leading
+    // coefficient.
+    template <int lanes>
+    void updateOutputValues (const Stages<lanes>& st, typename Stages<lanes>::V c0,
+                             typename Stages<lanes>::V c1, typename Stages<lanes>::V c2) noexcept
+    {
+        using V = typename Stages<lanes>::V;
+        const auto& k = st.shared();
+        auto& cache = st.cache();
+        auto K = [] (const auto& coefficient) { return Stages<lanes>::value (coefficient); };
+
+        const V tilt = 4.0 * c2 * (1.0 - c2) - c0 * (1.0 / harmonicFullSwing);
+        const V level = c1 * K (k.outputScale);
+        const V outputB0 = (K (k.outputNumNeutral[0]) + tilt * K (k.outputNumTilt[0])) * level;
+        Stages<lanes>::store (cache.tiltControl, c0);
+        Stages<lanes>::store (cache.levelControl, c1);
+        Stages<lanes>::store (cache.harmonicControl, c2);
+        Stages<lanes>::store (cache.tilt, tilt);
+        Stages<lanes>::store (cache.level, level);
+        Stages<lanes>::store (cache.outputB0, outputB0);
+        Stages<lanes>::store (cache.outputPlateGain, outputB0 * K (k.plateThroughFourth));
+    }
 
 #if ORBIFLUX_TUBE_PAIRS
     // The two lookups for two lanes: the index arithmetic and the interpolation in vector
@@ -627,7 +760,10 @@ namespace
         using V = typename Stages<lanes>::V;
         using C = TubeStage::Control;
         const auto& k = st.shared();
+        const auto& cache = st.cache();
+        auto& S = st.states();
         auto K = [] (const auto& coefficient) { return Stages<lanes>::value (coefficient); };
+        auto put = [] (auto& state, V v) { Stages<lanes>::store (state, v); };
 
         // Controls: c = 0.993 c + input.
         const V c0 = controlSmoothing * st.get (&TubeStage::c0, &C::previous) + st.get (&TubeStage::controlInput, 0);
@@ -636,24 +772,26 @@ namespace
         const V c3 = controlSmoothing * st.get (&TubeStage::c3, &C::previous) + st.get (&TubeStage::controlInput, 3);
         const V x = Stages<lanes>::make ((double) input[0], (double) input[lanes - 1]);
 
+        if (! sameBits (c3, K (cache.drive)))
+            updateDriveValues (st, c3);
+        if (! (sameBits (c0, K (cache.tiltControl)) && sameBits (c1, K (cache.levelControl)) && sameBits (c2, K (cache.harmonicControl))))
+            updateOutputValues (st, c0, c1, c2);
+
         // Grid network (direct form II): every coefficient a polynomial in the drive c3, so each
         // sum over past states is taken per power of c3 and put together in Horner form. The
         // output is divided by the leading denominator coefficient and multiplied by c3 and fs.
-        const V gs0 = st.get (&TubeStage::gridState, 0), gs1 = st.get (&TubeStage::gridState, 1);
-        const V gs2 = st.get (&TubeStage::gridState, 2), gs3 = st.get (&TubeStage::gridState, 3);
+        const V gs0 = K (S.grid[0]), gs1 = K (S.grid[1]), gs2 = K (S.grid[2]), gs3 = K (S.grid[3]);
         auto pastSum = [&] (const auto& p) { return K (p[4]) * gs3 + K (p[3]) * gs2 + K (p[2]) * gs1 + K (p[1]) * gs0; };
-        const V a0 = K (k.gridDen[0][0]) + c3 * (K (k.gridDen[1][0]) + c3 * K (k.gridDen[2][0]));
-        const V b0 = K (k.gridNum[0][0]) + c3 * K (k.gridNum[1][0]);
         const V feedback = pastSum (k.gridDen[0]) + c3 * (pastSum (k.gridDen[1]) + c3 * pastSum (k.gridDen[2]));
         const V numeratorPast = pastSum (k.gridNum[0]) + c3 * pastSum (k.gridNum[1]);
-        const V inverseA0 = 1.0 / a0;
-        const V scale = inverseA0 * c3 * K (k.sampleRate);
+        const V inverseA0 = K (cache.gridInverseA0);
+        const V b0 = K (cache.gridB0);
         const V gridW = x - feedback * inverseA0;
-        const V g = (scale * b0) * x + scale * (numeratorPast - b0 * (feedback * inverseA0)); // = scale (b0 w + past)
-        st.set (&TubeStage::gridState, 3, gs2);
-        st.set (&TubeStage::gridState, 2, gs1);
-        st.set (&TubeStage::gridState, 1, gs0);
-        st.set (&TubeStage::gridState, 0, gridW);
+        const V g = K (cache.gridScaleB0) * x + K (cache.gridScale) * (numeratorPast - b0 * (feedback * inverseA0)); // = scale (b0 w + past)
+        put (S.grid[3], gs2);
+        put (S.grid[2], gs1);
+        put (S.grid[1], gs0);
+        put (S.grid[0], gridW);
 
         V saturated;
         if constexpr (lanes == 1)
@@ -663,10 +801,10 @@ namespace
 
         // Fixed first-order section (direct form II, m = s - pole m1, w = gain (m + m1)), fixed
         // biquad (e = w - a1 e1 - a2 e2, out = e + 2 e1 + e2) and the plate feedback low-pass.
-        const V m1 = st.get (&TubeStage::firstOrderState);
-        const V e1 = st.get (&TubeStage::biquadState, 0), e2 = st.get (&TubeStage::biquadState, 1);
-        const V p1 = st.get (&TubeStage::plateOutput, 0), p2 = st.get (&TubeStage::plateOutput, 1);
-        const V q = (K (k.feedbackGain) * p2 + K (k.feedbackPole) * st.get (&TubeStage::feedbackState)) + K (k.feedbackGain) * p1;
+        const V m1 = K (S.firstOrder);
+        const V e1 = K (S.biquad[0]), e2 = K (S.biquad[1]);
+        const V p1 = K (S.plate[0]), p2 = K (S.plate[1]);
+        const V q = (K (k.feedbackGain) * p2 + K (k.feedbackPole) * K (S.feedback)) + K (k.feedbackGain) * p1;
         V h;
         if constexpr (lanes == 1)
             h = (double) st.s[0]->feedbackRamp.step();
@@ -676,10 +814,10 @@ namespace
         const V smoothedPast = biquadPast + 2.0 * e1 + e2;
         const V v = (plateInputGain * smoothingGain) * saturated + (plateInputGain * smoothedPast + h * q);
 
-        st.set (&TubeStage::firstOrderState, saturated - smoothingPole * m1);
-        st.set (&TubeStage::biquadState, 1, e1);
-        st.set (&TubeStage::biquadState, 0, smoothingGain * saturated + biquadPast);
-        st.set (&TubeStage::feedbackState, q);
+        put (S.firstOrder, saturated - smoothingPole * m1);
+        put (S.biquad[1], e1);
+        put (S.biquad[0], smoothingGain * saturated + biquadPast);
+        put (S.feedback, q);
 
         // Plate.
         V plate;
@@ -687,57 +825,50 @@ namespace
             plate = plateLookup (v);
         else
             plate = plateLookupPair (v);
-        st.set (&TubeStage::plateOutput, 1, p1);
-        st.set (&TubeStage::plateOutput, 0, plate);
+        put (S.plate[1], p1);
+        put (S.plate[0], plate);
 
         // Coupling high-pass into V2 (y = gain (P - P1) + pole y1), V2's cathode shelf
         // (u = y - kappa u1, z = b0 u + b1 u1), the fourth-order section and the output network.
-        const V y1 = st.get (&TubeStage::couplingState), u1 = st.get (&TubeStage::cathodeState);
+        const V y1 = K (S.coupling), u1 = K (S.cathode);
         const V yPast = K (k.couplingPole) * y1 - K (k.couplingGain) * p1;
         const V uPast = yPast - K (k.cathodeKappa) * u1;
         const V zPast = K (k.cathodeB0) * uPast + K (k.cathodeB1) * u1;
 
-        const V f0 = st.get (&TubeStage::fourthState, 0), f1 = st.get (&TubeStage::fourthState, 1);
-        const V f2 = st.get (&TubeStage::fourthState, 2), f3 = st.get (&TubeStage::fourthState, 3);
+        const V f0 = K (S.fourth[0]), f1 = K (S.fourth[1]), f2 = K (S.fourth[2]), f3 = K (S.fourth[3]);
         const V fourthFeedback = K (k.fourthDen[4]) * f3 + K (k.fourthDen[3]) * f2 + K (k.fourthDen[2]) * f1 + K (k.fourthDen[1]) * f0;
         const V fourthPast = K (k.fourthNum[4]) * f3 + K (k.fourthNum[3]) * f2 + K (k.fourthNum[2]) * f1 + K (k.fourthNum[1]) * f0;
         const V fourthWPast = zPast - fourthFeedback;
 
-        // The tilt from c0 and c2 moves the two gain cells in opposite directions:
-        // numerator = neutral + tilt * tilted; output times c1 and fs over the leading coefficient.
-        const V tilt = 4.0 * c2 * (1.0 - c2) - c0 * (1.0 / harmonicFullSwing);
-        const V level = c1 * K (k.outputScale);
-        const V o0 = st.get (&TubeStage::outputState, 0), o1 = st.get (&TubeStage::outputState, 1);
-        const V o2 = st.get (&TubeStage::outputState, 2), o3 = st.get (&TubeStage::outputState, 3);
-        const V o4 = st.get (&TubeStage::outputState, 4), o5 = st.get (&TubeStage::outputState, 5);
+        const V o0 = K (S.output[0]), o1 = K (S.output[1]), o2 = K (S.output[2]);
+        const V o3 = K (S.output[3]), o4 = K (S.output[4]), o5 = K (S.output[5]);
         auto outputSum = [&] (const auto& p)
         {
             return K (p[6]) * o5 + K (p[5]) * o4 + K (p[4]) * o3 + K (p[3]) * o2 + K (p[2]) * o1 + K (p[1]) * o0;
         };
         const V outputFeedback = outputSum (k.outputDen);
-        const V outputPast = (outputSum (k.outputNumNeutral) + tilt * outputSum (k.outputNumTilt)) * level;
-        const V outputB0 = (K (k.outputNumNeutral[0]) + tilt * K (k.outputNumTilt[0])) * level;
+        const V outputPast = (outputSum (k.outputNumNeutral) + K (cache.tilt) * outputSum (k.outputNumTilt)) * K (cache.level);
 
         // The new plate value reaches the fourth-order section's state as b0 * gain * P, and the
         // output as outputB0 * n0 times that.
-        const V plateToFourth = K (k.cathodeB0) * K (k.couplingGain);
-        const V outPast = outputB0 * ((K (k.fourthNum[0]) * fourthWPast + fourthPast) - outputFeedback) + outputPast;
-        const V out = (outputB0 * (K (k.fourthNum[0]) * plateToFourth)) * plate + outPast;
+        const V plateToFourth = K (k.plateToFourth);
+        const V outPast = K (cache.outputB0) * ((K (k.fourthNum[0]) * fourthWPast + fourthPast) - outputFeedback) + outputPast;
+        const V out = K (cache.outputPlateGain) * plate + outPast;
 
         const V y = K (k.couplingGain) * plate + yPast;
         const V fw = plateToFourth * plate + fourthWPast;
-        st.set (&TubeStage::couplingState, y);
-        st.set (&TubeStage::cathodeState, y - K (k.cathodeKappa) * u1);
-        st.set (&TubeStage::fourthState, 3, f2);
-        st.set (&TubeStage::fourthState, 2, f1);
-        st.set (&TubeStage::fourthState, 1, f0);
-        st.set (&TubeStage::fourthState, 0, fw);
-        st.set (&TubeStage::outputState, 5, o4);
-        st.set (&TubeStage::outputState, 4, o3);
-        st.set (&TubeStage::outputState, 3, o2);
-        st.set (&TubeStage::outputState, 2, o1);
-        st.set (&TubeStage::outputState, 1, o0);
-        st.set (&TubeStage::outputState, 0, (K (k.fourthNum[0]) * fw + fourthPast) - outputFeedback);
+        put (S.coupling, y);
+        put (S.cathode, y - K (k.cathodeKappa) * u1);
+        put (S.fourth[3], f2);
+        put (S.fourth[2], f1);
+        put (S.fourth[1], f0);
+        put (S.fourth[0], fw);
+        put (S.output[5], o4);
+        put (S.output[4], o3);
+        put (S.output[3], o2);
+        put (S.output[2], o1);
+        put (S.output[1], o0);
+        put (S.output[0], (K (k.fourthNum[0]) * fw + fourthPast) - outputFeedback);
 
         st.set (&TubeStage::c0, &C::current, c0);
         st.set (&TubeStage::c1, &C::current, c1);
@@ -752,13 +883,32 @@ namespace
         {
             output[i] = (float) flushTiny (Stages<lanes>::lane (out, i));
             if (--st.s[i]->guardCountdown <= 0)
-                st.s[i]->clearVanishingStates();
+                st.clearVanishingStates (i);
         }
     }
 }
 
+void TubeStage::resetControlCaches() noexcept
+{
+    // Evaluated for the controls as they stand, so that every cache entry matches its key.
+    const Stages<1> one { { this } };
+    updateDriveValues (one, c3.previous);
+    updateOutputValues (one, c0.previous, c1.previous, c2.previous);
+#if ORBIFLUX_TUBE_PAIRS
+    // The pair cache's lanes start on this stage's controls too; a right stage whose controls
+    // differ simply misses the cache on its first sample.
+    const Stages<2> two { { this, this } };
+    updateDriveValues (two, two.get (&TubeStage::c3, &Control::previous));
+    updateOutputValues (two, two.get (&TubeStage::c0, &Control::previous), two.get (&TubeStage::c1, &Control::previous),
+                        two.get (&TubeStage::c2, &Control::previous));
+#endif
+}
+
 float TubeStage::processSample (float input) noexcept
 {
+    if (pairPartner != nullptr)
+        leavePair();
+
     float output;
     process (Stages<1> { { this } }, &input, &output);
     return output;
@@ -767,8 +917,19 @@ float TubeStage::processSample (float input) noexcept
 void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept
 {
 #if ORBIFLUX_TUBE_PAIRS
-    if (left.sampleRateInt == right.sampleRateInt)
+    if (left.sampleRateInt == right.sampleRateInt && &left != &right)
     {
+        if (! (left.holdsPair && left.pairPartner == &right))
+        {
+            left.leavePair();
+            right.leavePair();
+            forEachState (left.pairStates, left.states, [] (BothLanes& p, const double& v) { p.lane[0] = v; });
+            forEachState (left.pairStates, right.states, [] (BothLanes& p, const double& v) { p.lane[1] = v; });
+            left.pairPartner = &right;
+            right.pairPartner = &left;
+            left.holdsPair = true;
+        }
+
         const float input[2] = { l, r };
         float output[2];
         process (Stages<2> { { &left, &right } }, input, output);

@@ -23,9 +23,10 @@ struct TubeStage
     float processSample (float x) noexcept;
 
     // Both channels' stages at once: to the bit the same as left.processSample (l) and
-    // right.processSample (r), but computed side by side in vector registers, which takes about
-    // a quarter less time per channel. Stages prepared at different rates are simply run one
-    // after the other.
+    // right.processSample (r), but computed side by side in vector registers, which takes over
+    // a third less time per channel. Call it with the same left stage each time: the left
+    // stage keeps the pair's states (see "two stages as a pair" below). Stages prepared at
+    // different rates, or the same stage twice, are simply run one after the other.
     static void processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept;
 
     // The two table lookups of processSample. gridSaturation: the grid network's output g to
@@ -69,6 +70,25 @@ struct TubeStage
         T outputNumTilt[outputOrder + 1];
         T outputDen[outputOrder + 1];
         T outputScale;
+
+        // The new plate value's way into the fourth-order section's state (cathodeB0 *
+        // couplingGain) and on through its leading numerator coefficient.
+        T plateToFourth;
+        T plateThroughFourth;
+    };
+
+    // The values that depend on the controls alone, kept with the control values they were
+    // computed from. The controls follow c = 0.993 c + input, which for a constant input comes
+    // to rest on one value within about 5000 samples, so most types hold some or all of them
+    // for long stretches: while a control's bits stay the same its values are reused, which
+    // gives the same results as evaluating them again.
+    template <typename T>
+    struct ControlCache
+    {
+        T drive;                                   // c3 of the grid values
+        T gridInverseA0, gridB0, gridScale, gridScaleB0;
+        T tiltControl, levelControl, harmonicControl; // c0, c1, c2 of the output values
+        T tilt, level, outputB0, outputPlateGain;
     };
 
     // The same value in both lanes of processPair's vector registers.
@@ -77,20 +97,53 @@ struct TubeStage
     Coefficients<double> coefficients {};
     Coefficients<BothLanes> pairCoefficients {};
 
+    ControlCache<double> controlCache {};     // processSample's
+    ControlCache<BothLanes> pairCache {};     // processPair's, kept by the left stage of a pair
+
     // ---- section states ------------------------------------------------------------------
 
-    double gridState[gridOrder] {};
-    double firstOrderState = 0.0;
-    double biquadState[2] {};
-    double feedbackState = 0.0;
-    double plateOutput[2] {};      // plate outputs of the previous two samples
-    double couplingState = 0.0;
-    double cathodeState = 0.0;
-    double fourthState[fourthOrder] {};
-    double outputState[outputOrder] {};
+    template <typename T>
+    struct SectionStates
+    {
+        T grid[gridOrder];
+        T firstOrder;
+        T biquad[2];
+        T feedback;
+        T plate[2];            // plate outputs of the previous two samples
+        T coupling;
+        T cathode;
+        T fourth[fourthOrder];
+        T output[outputOrder];
+    };
+
+    SectionStates<double> states {};
 
     // Samples left until the next sweep that sets vanishing states to zero.
     int guardCountdown = 0;
 
     void clearVanishingStates() noexcept;
+    void resetControlCaches() noexcept;
+
+    // ---- two stages as a pair ------------------------------------------------------------
+    //
+    // While two stages run through processPair, the left one keeps both stages' section states
+    // side by side (lane 0 its own, lane 1 its partner's), so that a state of both channels is
+    // one vector load and one store; the stages' own `states` are then out of date. The two
+    // are linked through pairPartner. processSample, prepare and the destructor of either
+    // stage first write the states back (leavePair), and so does a processPair with another
+    // partner. A stage therefore cannot be copied: a copy would hold, or miss, its partner's
+    // states.
+
+    SectionStates<BothLanes> pairStates {};
+    TubeStage* pairPartner = nullptr;
+    bool holdsPair = false;                 // true in the left stage of a pair
+
+    // Writes the pair's states back into both stages' own fields and ends the pairing (nothing
+    // to do for a stage that is not paired).
+    void leavePair() noexcept;
+
+    TubeStage() = default;
+    ~TubeStage() { leavePair(); }
+    TubeStage (const TubeStage&) = delete;
+    TubeStage& operator= (const TubeStage&) = delete;
 };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -61,11 +64,12 @@ namespace
     // Every recursive state of the stage, for the denormal checks.
     std::vector<double> statesOf (const TubeStage& t)
     {
-        std::vector<double> s (std::begin (t.gridState), std::end (t.gridState));
-        s.insert (s.end(), { t.firstOrderState, t.biquadState[0], t.biquadState[1], t.feedbackState,
-                             t.plateOutput[0], t.plateOutput[1], t.couplingState, t.cathodeState });
-        s.insert (s.end(), std::begin (t.fourthState), std::end (t.fourthState));
-        s.insert (s.end(), std::begin (t.outputState), std::end (t.outputState));
+        const auto& st = t.states;
+        std::vector<double> s (std::begin (st.grid), std::end (st.grid));
+        s.insert (s.end(), { st.firstOrder, st.biquad[0], st.biquad[1], st.feedback,
+                             st.plate[0], st.plate[1], st.coupling, st.cathode });
+        s.insert (s.end(), std::begin (st.fourth), std::end (st.fourth));
+        s.insert (s.end(), std::begin (st.output), std::end (st.output));
         return s;
     }
 }
@@ -248,6 +252,330 @@ TEST (TubeStage, PairProcessingMatchesTwoSingleStages)
         TubeStage::processPair (a, b, l, r);
         ASSERT_EQ (l, a1.processSample (x));
         ASSERT_EQ (r, b1.processSample (x));
+    }
+}
+
+// ---- the fast paths against a plain evaluation --------------------------------------------
+
+namespace
+{
+    std::uint32_t bitsOf (float v) { std::uint32_t b; std::memcpy (&b, &v, sizeof (b)); return b; }
+    std::uint64_t bitsOf (double v) { std::uint64_t b; std::memcpy (&b, &v, sizeof (b)); return b; }
+
+    // The stage's sample recursion written out plainly for one channel: every value, also
+    // those that depend on the controls alone, evaluated afresh each sample, in the stage's
+    // order of operations and with its fixed constants, on the coefficients of a prepared
+    // stage. The stage keeps control-dependent values while the controls stand still, runs
+    // pairs in vector lanes and keeps a pair's states side by side; none of that may change a
+    // single bit of this.
+    struct PlainStage
+    {
+        const TubeStage::Coefficients<double>& k;
+        double c[4] {};
+        double grid[4] {}, firstOrder = 0.0, biquad[2] {}, feedback = 0.0, plate[2] {};
+        double coupling = 0.0, cathode = 0.0, fourth[4] {}, output[6] {};
+        OnePoleSmoother ramp;
+        int countdown = 32;
+
+        PlainStage (const TubeStage& prepared, int fs) : k (prepared.coefficients)
+        {
+            ramp.setup (fs, 0.1f);
+            ramp.target = 1.0f;
+        }
+
+        static double flush (double v) { return std::abs (v) < 1.0e-30 ? 0.0 : v; }
+
+        float process (float input, const double* controlInput)
+        {
+            constexpr double sGain = 0.9302847925323914, sPole = 0.8605695850647829;
+            constexpr double a1 = 1.8405051250752198, a2 = 0.8612942439318627, plateIn = 0.9254498422517706;
+
+            for (int i = 0; i < 4; ++i)
+                c[i] = 0.993 * c[i] + controlInput[i];
+            const double x = input, c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+
+            auto gridPast = [&] (const double* q) { return q[4] * grid[3] + q[3] * grid[2] + q[2] * grid[1] + q[1] * grid[0]; };
+            const double a0 = k.gridDen[0][0] + c3 * (k.gridDen[1][0] + c3 * k.gridDen[2][0]);
+            const double b0 = k.gridNum[0][0] + c3 * k.gridNum[1][0];
+            const double gridFeedback = gridPast (k.gridDen[0]) + c3 * (gridPast (k.gridDen[1]) + c3 * gridPast (k.gridDen[2]));
+            const double numeratorPast = gridPast (k.gridNum[0]) + c3 * gridPast (k.gridNum[1]);
+            const double inverseA0 = 1.0 / a0;
+            const double scale = inverseA0 * c3 * k.sampleRate;
+            const double w = x - gridFeedback * inverseA0;
+            const double g = (scale * b0) * x + scale * (numeratorPast - b0 * (gridFeedback * inverseA0));
+            grid[3] = grid[2]; grid[2] = grid[1]; grid[1] = grid[0]; grid[0] = w;
+
+            const double s = TubeStage::gridSaturation (g);
+            const double q = (k.feedbackGain * plate[1] + k.feedbackPole * feedback) + k.feedbackGain * plate[0];
+            const double h = (double) ramp.step();
+            const double biquadPast = (sGain * (1.0 - sPole)) * firstOrder - a2 * biquad[1] - a1 * biquad[0];
+            const double smoothedPast = biquadPast + 2.0 * biquad[0] + biquad[1];
+            const double v = (plateIn * sGain) * s + (plateIn * smoothedPast + h * q);
+            firstOrder = s - sPole * firstOrder;
+            biquad[1] = biquad[0];
+            biquad[0] = sGain * s + biquadPast;
+            feedback = q;
+
+            const double P = TubeStage::plateVoltage (v);
+            const double p1 = plate[0];
+            plate[1] = p1;
+            plate[0] = P;
+
+            const double yPast = k.couplingPole * coupling - k.couplingGain * p1;
+            const double uPast = yPast - k.cathodeKappa * cathode;
+            const double zPast = k.cathodeB0 * uPast + k.cathodeB1 * cathode;
+            auto fourthSum = [&] (const double* q4) { return q4[4] * fourth[3] + q4[3] * fourth[2] + q4[2] * fourth[1] + q4[1] * fourth[0]; };
+            const double fourthFeedback = fourthSum (k.fourthDen), fourthPast = fourthSum (k.fourthNum);
+            const double fourthWPast = zPast - fourthFeedback;
+
+            const double tilt = 4.0 * c2 * (1.0 - c2) - c0 * (1.0 / 0.618);
+            const double level = c1 * k.outputScale;
+            auto outputSum = [&] (const double* q6)
+            {
+                return q6[6] * output[5] + q6[5] * output[4] + q6[4] * output[3] + q6[3] * output[2] + q6[2] * output[1] + q6[1] * output[0];
+            };
+            const double outputFeedback = outputSum (k.outputDen);
+            const double outputPast = (outputSum (k.outputNumNeutral) + tilt * outputSum (k.outputNumTilt)) * level;
+            const double outputB0 = (k.outputNumNeutral[0] + tilt * k.outputNumTilt[0]) * level;
+            const double plateToFourth = k.cathodeB0 * k.couplingGain;
+            const double outPast = outputB0 * ((k.fourthNum[0] * fourthWPast + fourthPast) - outputFeedback) + outputPast;
+            const double out = (outputB0 * (k.fourthNum[0] * plateToFourth)) * P + outPast;
+
+            const double y = k.couplingGain * P + yPast;
+            const double fw = plateToFourth * P + fourthWPast;
+            cathode = y - k.cathodeKappa * cathode;
+            coupling = y;
+            fourth[3] = fourth[2]; fourth[2] = fourth[1]; fourth[1] = fourth[0]; fourth[0] = fw;
+            for (int i = 5; i > 0; --i)
+                output[i] = output[i - 1];
+            output[0] = (k.fourthNum[0] * fw + fourthPast) - outputFeedback;
+
+            // Every 32 samples, states below 1e-30 become 0.
+            if (--countdown <= 0)
+            {
+                countdown = 32;
+                forEachState ([] (double& state) { state = flush (state); });
+            }
+            return (float) flush (out);
+        }
+
+        template <typename F>
+        void forEachState (F&& f)
+        {
+            for (double& v : grid) f (v);
+            f (firstOrder);
+            for (double& v : biquad) f (v);
+            f (feedback);
+            for (double& v : plate) f (v);
+            f (coupling);
+            f (cathode);
+            for (double& v : fourth) f (v);
+            for (double& v : output) f (v);
+        }
+
+        std::vector<double> statesInOrder()
+        {
+            std::vector<double> st;
+            forEachState ([&st] (double& v) { st.push_back (v); });
+            return st;
+        }
+    };
+
+    // The control inputs the effect core writes per sample for the three ways it drives the
+    // stage, over a 4 Hz LFO (at 0.3 Hz for "slow", so that the harmonic halves decay long
+    // enough to reach the subnormal range of c0 and c2).
+    enum class Drive { held, tubeTremolo, harmonic, harmonicSlow, switching };
+
+    void controlInputsFor (Drive drive, int fs, int i, double* in)
+    {
+        const double rate = drive == Drive::harmonicSlow ? 0.3 : 4.0;
+        const float lfo = (float) std::sin (2.0 * pi * rate * i / fs);
+        in[0] = 0.0;
+        in[1] = controlStep;
+        in[2] = controlStep;
+        in[3] = 0.00046200001835823454;
+        switch (drive)
+        {
+            case Drive::held: break;
+            case Drive::tubeTremolo: // depth 1: the drive falls to 0 at the LFO's trough
+                in[3] = 0.000700000000000006 * (double) (float) (0.66 * (0.5f * (lfo + 1.0f)));
+                break;
+            case Drive::harmonic:
+            case Drive::harmonicSlow:
+                in[0] = controlStep * (double) (0.618f * std::max (-lfo, 0.0f));
+                in[2] = controlStep * (double) (0.618f * std::max (lfo, 0.0f));
+                break;
+            case Drive::switching: // a type change every 0.4 s: held, tremolo trough, harmonic
+            {
+                const int type = (i / (fs * 2 / 5)) % 3;
+                if (type == 1) in[3] = 0.0;
+                if (type == 2) { in[0] = controlStep * 0.3; in[2] = controlStep * 0.2; }
+                break;
+            }
+        }
+    }
+}
+
+TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
+{
+    struct Case { Drive drive; int fs; double seconds; };
+    const Case cases[] = { { Drive::held, 48000, 1.5 }, { Drive::tubeTremolo, 44100, 1.5 },
+                           { Drive::harmonic, 96000, 1.0 }, { Drive::harmonicSlow, 22050, 16.0 },
+                           { Drive::switching, 48000, 2.0 } };
+
+    for (const auto& c : cases)
+    {
+        // Three stages: "mono" mostly on its own, and a left/right pair that mostly runs through
+        // processPair. Now and then the stages run one sample at a time, the right one pauses
+        // (so that the two lanes' sweeps of vanishing states fall on different samples), the
+        // pair runs with its roles swapped, or the left stage pairs up with "mono": the states
+        // move in and out of the pair's lanes.
+        TubeStage mono, left, right;
+        for (auto* t : { &mono, &left, &right })
+            t->prepare (c.fs);
+        PlainStage plainMono (mono, c.fs), plainLeft (left, c.fs), plainRight (right, c.fs);
+
+        std::mt19937 rng ((unsigned) c.fs + (unsigned) c.drive);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        const int n = (int) (c.seconds * c.fs);
+        const int segment = c.fs / 5;
+        for (int i = 0; i < n; ++i)
+        {
+            double in[4], inRight[4];
+            controlInputsFor (c.drive, c.fs, i, in);
+            std::copy (in, in + 4, inRight);
+            inRight[3] *= 0.75; // the lanes' controls differ
+            std::copy (in, in + 4, mono.controlInput);
+            std::copy (in, in + 4, left.controlInput);
+            std::copy (inRight, inRight + 4, right.controlInput);
+
+            // Silence (long enough for the sweep of vanishing states), moderate noise on a tone,
+            // and overdrive, in turn.
+            const int level = (i / segment) % 4;
+            const float gain = level == 0 ? 0.0f : (level == 3 ? 8.0f : 0.1f);
+            const float tone = level == 0 ? 0.0f : 0.2f * (float) std::sin (2.0 * pi * 330.0 * i / c.fs);
+            float x = gain * noise (rng) + tone, l = gain * noise (rng) + tone, r = gain * noise (rng);
+
+            const int phase = i % 5000, round = (i / 5000) % 4;
+            const bool rightPauses = phase >= 10 && phase < 13;
+            const float expectedX = plainMono.process (x, in), expectedL = plainLeft.process (l, in);
+            const float expectedR = rightPauses ? r : plainRight.process (r, inRight);
+            if (phase < 13)
+            {
+                x = mono.processSample (x);
+                l = left.processSample (l);
+                if (! rightPauses)
+                    r = right.processSample (r);
+            }
+            else if (phase < 30 && round == 1)
+            {
+                x = mono.processSample (x);
+                TubeStage::processPair (right, left, r, l);
+            }
+            else if (phase < 30 && round == 2)
+            {
+                TubeStage::processPair (left, mono, l, x);
+                r = right.processSample (r);
+            }
+            else
+            {
+                TubeStage::processPair (left, right, l, r);
+                x = mono.processSample (x);
+            }
+            ASSERT_EQ (bitsOf (x), bitsOf (expectedX)) << (int) c.drive << " mono at " << i;
+            ASSERT_EQ (bitsOf (l), bitsOf (expectedL)) << (int) c.drive << " left at " << i;
+            ASSERT_EQ (bitsOf (r), bitsOf (expectedR)) << (int) c.drive << " right at " << i;
+        }
+
+        // The states, written back from the pair, and the controls are the plain ones too.
+        left.leavePair();
+        const std::pair<const TubeStage*, PlainStage*> all[] = { { &mono, &plainMono }, { &left, &plainLeft }, { &right, &plainRight } };
+        for (const auto& [stage, plain] : all)
+        {
+            const auto a = statesOf (*stage), b = plain->statesInOrder();
+            for (size_t j = 0; j < a.size(); ++j)
+                EXPECT_EQ (bitsOf (a[j]), bitsOf (b[j])) << (int) c.drive << " state " << j;
+            const double controls[] = { stage->c0.current, stage->c1.current, stage->c2.current, stage->c3.current };
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ (bitsOf (controls[j]), bitsOf (plain->c[j])) << (int) c.drive << " control " << j;
+        }
+    }
+}
+
+TEST (TubeStage, APairedStageGetsItsStatesBackWhenItsPartnerIsPreparedOrGone)
+{
+    // While paired, the left stage keeps both stages' states. Preparing or destroying either
+    // stage must hand the other its own states back: it carries on as if it had run alone.
+    const int fs = 44100;
+    TubeStage left, right, alone, aloneRight;
+    for (auto* t : { &left, &right, &alone, &aloneRight })
+    {
+        t->prepare (fs);
+        setTargets (*t, {});
+    }
+    auto tone = [] (int i) { return 0.3f * (float) std::sin (0.07 * i); };
+    int i = 0;
+    auto runPair = [&] (TubeStage& a, TubeStage& b, int samples)
+    {
+        for (int end = i + samples; i < end; ++i)
+        {
+            float l = tone (i), r = -tone (i);
+            TubeStage::processPair (a, b, l, r);
+            ASSERT_EQ (l, alone.processSample (tone (i))) << i;
+            ASSERT_EQ (r, aloneRight.processSample (-tone (i))) << i;
+        }
+    };
+
+    runPair (left, right, 3000);
+    right.prepare (fs);          // the partner starts again; the left stage keeps its states
+    aloneRight.prepare (fs);
+    setTargets (right, {});
+    setTargets (aloneRight, {});
+    runPair (left, right, 3000);
+    left.prepare (fs);           // and the other way round: now the stage that kept the pair
+    alone.prepare (fs);
+    setTargets (left, {});
+    setTargets (alone, {});
+    runPair (left, right, 3000);
+
+    {
+        // A left stage that goes away while it keeps its partner's states.
+        TubeStage shortLived;
+        shortLived.prepare (fs);
+        setTargets (shortLived, {});
+        for (int end = i + 1000; i < end; ++i)
+        {
+            float l = 0.0f, r = -tone (i);
+            TubeStage::processPair (shortLived, right, l, r);
+            ASSERT_EQ (r, aloneRight.processSample (-tone (i))) << i;
+        }
+    }
+    for (int end = i + 1000; i < end; ++i)
+        ASSERT_EQ (right.processSample (-tone (i)), aloneRight.processSample (-tone (i))) << i;
+}
+
+TEST (TubeStage, HeldControlsComeToRestOnOneValue)
+{
+    // The smoothing c = 0.993 c + input is monotonic in c, so for a constant input the control
+    // climbs or falls through finitely many doubles and must stop on one, within about 5000
+    // samples: the stage's control-dependent values are then reused for as long as a type
+    // holds its controls.
+    TubeStage t;
+    t.prepare (48000);
+    for (double target : { 1.0, 0.066, 0.4326 })
+    {
+        for (double& in : t.controlInput)
+            in = controlStep * target;
+        for (int i = 0; i < 8000; ++i)
+            t.processSample (0.0f);
+        const TubeStage::Control settled[] = { t.c0, t.c1, t.c2, t.c3 };
+        t.processSample (0.0f);
+        const TubeStage::Control next[] = { t.c0, t.c1, t.c2, t.c3 };
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ (bitsOf (next[k].current), bitsOf (settled[k].current)) << target << " c" << k;
+            EXPECT_NEAR (settled[k].current, target, 1.0e-14) << target << " c" << k;
+        }
     }
 }
 
