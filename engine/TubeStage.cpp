@@ -543,6 +543,8 @@ void TubeStage::leavePair() noexcept
 // The values that depend on the controls alone (the grid network's leading coefficients and
 // its scale, the output network's tilt, level and leading coefficient) come from the control
 // cache and are evaluated again only when a control's bits changed since the last sample.
+// A pair's section states sit side by side in the left stage: gathering each of them from the
+// two stages and scattering it back took about a sixth of the pair's time.
 
 namespace
 {
@@ -572,6 +574,33 @@ namespace
         return (difference[0] | difference[1]) == 0;
     }
 #endif
+
+#if defined (__GNUC__) || defined (__clang__)
+    #define ORBIFLUX_TUBE_RARE __attribute__ ((noinline, cold)) // kept out of the per-sample code
+#else
+    #define ORBIFLUX_TUBE_RARE
+#endif
+
+    // The sweep of clearVanishingStates for one lane of a pair.
+    [[maybe_unused]] ORBIFLUX_TUBE_RARE void clearVanishingLane (TubeStage& holder, TubeStage& stage, int lane) noexcept
+    {
+        stage.guardCountdown = guardInterval;
+        forEachState (holder.pairStates, holder.pairStates,
+                      [lane] (TubeStage::BothLanes& v, TubeStage::BothLanes&) { v.lane[lane] = flushTiny (v.lane[lane]); });
+    }
+
+    // Two stages become a pair: each gives up its own pairing, and the left one takes both
+    // stages' states into its lanes.
+    [[maybe_unused]] ORBIFLUX_TUBE_RARE void joinPair (TubeStage& left, TubeStage& right) noexcept
+    {
+        left.leavePair();
+        right.leavePair();
+        forEachState (left.pairStates, left.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[0] = v; });
+        forEachState (left.pairStates, right.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[1] = v; });
+        left.pairPartner = &right;
+        right.pairPartner = &left;
+        left.holdsPair = true;
+    }
 
     // Access to the stages' fields as lanes: per-lane states and controls, shared coefficients.
     template <int lanes>
@@ -610,15 +639,9 @@ namespace
         void clearVanishingStates (int i) const
         {
             if constexpr (lanes == 1)
-            {
                 s[0]->clearVanishingStates();
-            }
             else
-            {
-                s[i]->guardCountdown = guardInterval;
-                forEachState (s[0]->pairStates, s[0]->pairStates,
-                              [i] (TubeStage::BothLanes& v, TubeStage::BothLanes&) { v.lane[i] = flushTiny (v.lane[i]); });
-            }
+                clearVanishingLane (*s[0], *s[i], i);
         }
 
         // Coefficients depend on the sample rate only, which all lanes share: for two lanes
@@ -920,15 +943,7 @@ void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float&
     if (left.sampleRateInt == right.sampleRateInt && &left != &right)
     {
         if (! (left.holdsPair && left.pairPartner == &right))
-        {
-            left.leavePair();
-            right.leavePair();
-            forEachState (left.pairStates, left.states, [] (BothLanes& p, const double& v) { p.lane[0] = v; });
-            forEachState (left.pairStates, right.states, [] (BothLanes& p, const double& v) { p.lane[1] = v; });
-            left.pairPartner = &right;
-            right.pairPartner = &left;
-            left.holdsPair = true;
-        }
+            joinPair (left, right);
 
         const float input[2] = { l, r };
         float output[2];
