@@ -493,6 +493,17 @@ void TubeStage::prepare (int fs)
     co.plateToFourth = co.cathodeB0 * co.couplingGain;
     co.plateThroughFourth = co.fourthNum[0] * co.plateToFourth;
 
+    // Rows side by side for processSample.
+    for (int k = 0; k <= gridOrder; ++k)
+    {
+        sideBySideRows.gridHigh[k] = BothLanes { { co.gridDen[2][k], co.gridNum[1][k] } };
+        sideBySideRows.gridMid[k] = BothLanes { { co.gridDen[1][k], co.gridNum[0][k] } };
+    }
+    for (int k = 0; k <= fourthOrder; ++k)
+        sideBySideRows.fourth[k] = BothLanes { { co.fourthDen[k], co.fourthNum[k] } };
+    for (int k = 0; k <= outputOrder; ++k)
+        sideBySideRows.output[k] = BothLanes { { co.outputDen[k], co.outputNumNeutral[k] } };
+
     // The same values doubled up for processPair.
     {
         constexpr size_t count = sizeof (Coefficients<double>) / sizeof (double);
@@ -731,6 +742,19 @@ namespace
     }
 
 #if ORBIFLUX_TUBE_PAIRS
+    // Two sums over the same n past states s[0..n-1] (s[0] the newest), one per lane, with
+    // rows[k] holding both sums' coefficients of s[k - 1]: each lane adds up its products from
+    // the oldest state to the newest, exactly as a sum of its own.
+    template <size_t n>
+    Pair sumsSideBySide (const TubeStage::BothLanes* rows, const double (&s)[n]) noexcept
+    {
+        auto row = [rows] (size_t k) { return *reinterpret_cast<const PairView*> (rows[k].lane); };
+        Pair sum = row (n) * Pair { s[n - 1], s[n - 1] };
+        for (size_t k = n - 1; k >= 1; --k)
+            sum = sum + row (k) * Pair { s[k - 1], s[k - 1] };
+        return sum;
+    }
+
     // The two lookups for two lanes: the index arithmetic and the interpolation in vector
     // registers, the table reads per lane. Lane by lane the same operations as saturate and
     // plateLookup, so the results are the same to the bit.
@@ -805,8 +829,24 @@ namespace
         // output is divided by the leading denominator coefficient and multiplied by c3 and fs.
         const V gs0 = K (S.grid[0]), gs1 = K (S.grid[1]), gs2 = K (S.grid[2]), gs3 = K (S.grid[3]);
         auto pastSum = [&] (const auto& p) { return K (p[4]) * gs3 + K (p[3]) * gs2 + K (p[2]) * gs1 + K (p[1]) * gs0; };
-        const V feedback = pastSum (k.gridDen[0]) + c3 * (pastSum (k.gridDen[1]) + c3 * pastSum (k.gridDen[2]));
-        const V numeratorPast = pastSum (k.gridNum[0]) + c3 * pastSum (k.gridNum[1]);
+        V feedback, numeratorPast;
+       #if ORBIFLUX_TUBE_PAIRS
+        if constexpr (lanes == 1)
+        {
+            // One stage: the c3 and c3^2 rows of the denominator share the lanes with the
+            // numerator's rows, and so does the first Horner step.
+            const auto& rows = st.s[0]->sideBySideRows;
+            const double past[] = { gs0, gs1, gs2, gs3 };
+            const Pair horner = sumsSideBySide (rows.gridMid, past) + Pair { c3, c3 } * sumsSideBySide (rows.gridHigh, past);
+            feedback = pastSum (k.gridDen[0]) + c3 * horner[0];
+            numeratorPast = horner[1];
+        }
+        else
+       #endif
+        {
+            feedback = pastSum (k.gridDen[0]) + c3 * (pastSum (k.gridDen[1]) + c3 * pastSum (k.gridDen[2]));
+            numeratorPast = pastSum (k.gridNum[0]) + c3 * pastSum (k.gridNum[1]);
+        }
         const V inverseA0 = K (cache.gridInverseA0);
         const V b0 = K (cache.gridB0);
         const V gridW = x - feedback * inverseA0;
@@ -859,8 +899,21 @@ namespace
         const V zPast = K (k.cathodeB0) * uPast + K (k.cathodeB1) * u1;
 
         const V f0 = K (S.fourth[0]), f1 = K (S.fourth[1]), f2 = K (S.fourth[2]), f3 = K (S.fourth[3]);
-        const V fourthFeedback = K (k.fourthDen[4]) * f3 + K (k.fourthDen[3]) * f2 + K (k.fourthDen[2]) * f1 + K (k.fourthDen[1]) * f0;
-        const V fourthPast = K (k.fourthNum[4]) * f3 + K (k.fourthNum[3]) * f2 + K (k.fourthNum[2]) * f1 + K (k.fourthNum[1]) * f0;
+        V fourthFeedback, fourthPast;
+       #if ORBIFLUX_TUBE_PAIRS
+        if constexpr (lanes == 1)
+        {
+            const double past[] = { f0, f1, f2, f3 };
+            const Pair sums = sumsSideBySide (st.s[0]->sideBySideRows.fourth, past);
+            fourthFeedback = sums[0];
+            fourthPast = sums[1];
+        }
+        else
+       #endif
+        {
+            fourthFeedback = K (k.fourthDen[4]) * f3 + K (k.fourthDen[3]) * f2 + K (k.fourthDen[2]) * f1 + K (k.fourthDen[1]) * f0;
+            fourthPast = K (k.fourthNum[4]) * f3 + K (k.fourthNum[3]) * f2 + K (k.fourthNum[2]) * f1 + K (k.fourthNum[1]) * f0;
+        }
         const V fourthWPast = zPast - fourthFeedback;
 
         const V o0 = K (S.output[0]), o1 = K (S.output[1]), o2 = K (S.output[2]);
@@ -869,8 +922,22 @@ namespace
         {
             return K (p[6]) * o5 + K (p[5]) * o4 + K (p[4]) * o3 + K (p[3]) * o2 + K (p[2]) * o1 + K (p[1]) * o0;
         };
-        const V outputFeedback = outputSum (k.outputDen);
-        const V outputPast = (outputSum (k.outputNumNeutral) + K (cache.tilt) * outputSum (k.outputNumTilt)) * K (cache.level);
+        V outputFeedback, neutralPast;
+       #if ORBIFLUX_TUBE_PAIRS
+        if constexpr (lanes == 1)
+        {
+            const double past[] = { o0, o1, o2, o3, o4, o5 };
+            const Pair sums = sumsSideBySide (st.s[0]->sideBySideRows.output, past);
+            outputFeedback = sums[0];
+            neutralPast = sums[1];
+        }
+        else
+       #endif
+        {
+            outputFeedback = outputSum (k.outputDen);
+            neutralPast = outputSum (k.outputNumNeutral);
+        }
+        const V outputPast = (neutralPast + K (cache.tilt) * outputSum (k.outputNumTilt)) * K (cache.level);
 
         // The new plate value reaches the fourth-order section's state as b0 * gain * P, and the
         // output as outputB0 * n0 times that.

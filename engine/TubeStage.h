@@ -97,6 +97,20 @@ struct TubeStage
     Coefficients<double> coefficients {};
     Coefficients<BothLanes> pairCoefficients {};
 
+    // For processSample: the coefficient rows of two sums over the same past states side by
+    // side, so that one stage adds up both in the two lanes of a vector register. Grid network:
+    // the c3^2 denominator row beside the c3 numerator row, and the c3 denominator row beside
+    // the constant numerator row; fourth-order section: denominator beside numerator; output
+    // network: denominator beside the neutral numerator.
+    struct SideBySideRows
+    {
+        BothLanes gridHigh[gridOrder + 1], gridMid[gridOrder + 1];
+        BothLanes fourth[fourthOrder + 1];
+        BothLanes output[outputOrder + 1];
+    };
+
+    SideBySideRows sideBySideRows {};
+
     ControlCache<double> controlCache {};     // processSample's
     ControlCache<BothLanes> pairCache {};     // processPair's, kept by the left stage of a pair
 
