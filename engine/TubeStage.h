@@ -23,7 +23,7 @@ struct TubeStage
     float processSample (float x) noexcept;
 
     // Both channels' stages at once: to the bit the same as left.processSample (l) and
-    // right.processSample (r), but computed side by side in vector registers, which takes over
+    // right.processSample (r), but computed side by side in vector registers, which takes about
     // a third less time per channel. Call it with the same left stage each time: the left
     // stage keeps the pair's states (see "two stages as a pair" below). Stages prepared at
     // different rates, or the same stage twice, are simply run one after the other.
