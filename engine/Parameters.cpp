@@ -3,7 +3,7 @@
 
 namespace orbiflux
 {
-    const ParameterSpec parameterTable[numParameters] = {
+    const ParameterInfo parameterTable[numParameters] = {
         { "TTYPE",  "Tremolo Type",  0.0f,   6.0f,   0.0f,   "" },
         { "TWAVE",  "Tremolo Wave",  0.0f,   10.0f,  0.0f,   "" },
         { "TFREQ",  "Tremolo Freq",  0.1f,   10.0f,  0.1f,   "Hz" },

@@ -88,7 +88,7 @@ private:
 namespace orbiflux
 {
     // One row of the host parameter table; the row's position is the host index.
-    struct ParameterSpec
+    struct ParameterInfo
     {
         const char* id;
         const char* name;
@@ -99,7 +99,7 @@ namespace orbiflux
     };
 
     constexpr int numParameters = 14;
-    extern const ParameterSpec parameterTable[numParameters];
+    extern const ParameterInfo parameterTable[numParameters];
 
     constexpr int numNoteDivisions = 27;
     extern const char* const noteDivisionText;

@@ -46,10 +46,10 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
 
     for (int i = 0; i < orbiflux::numParameters; ++i)
     {
-        const auto& spec = orbiflux::parameterTable[i];
-        auto* parameter = new QV_NewFloatParameter (this, spec.id, spec.name,
-                                                    juce::NormalisableRange<float> (spec.rangeStart, spec.rangeEnd, 0.0f, 1.0f),
-                                                    spec.defaultValue, spec.label);
+        const auto& row = orbiflux::parameterTable[i];
+        auto* parameter = new QV_NewFloatParameter (this, row.id, row.name,
+                                                    juce::NormalisableRange<float> (row.rangeStart, row.rangeEnd, 0.0f, 1.0f),
+                                                    row.defaultValue, row.label);
         *pointers[i] = parameter;
         addParameter (parameter);
     }
