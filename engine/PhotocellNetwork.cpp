@@ -11,9 +11,10 @@
 #endif
 
 // The two sides of the network run the same arithmetic on different data, so the pass steps
-// them together in one vector register, { left, right, left, right } (GCC and Clang vector
-// extensions; each lane is plain IEEE single precision, exactly as the scalar form). The
-// serial chain through the stages is the cost of the pass; this halves the work around it.
+// them together in vector registers (GCC and Clang vector extensions; each lane is plain IEEE
+// single precision). Lamps and cells hold { left, right, left, right }. The stages hold two of
+// their four first-order sections per register, { left, right } of one section in the low
+// half and of another in the high half, so that the sections' arithmetic fills all four lanes.
 
 namespace
 {
@@ -41,6 +42,38 @@ namespace
        #endif
     }
 
+    // { x[a], x[b], y[c], y[d] }
+    template <int a, int b, int c, int d>
+    inline Pair shuffle (Pair x, Pair y) noexcept
+    {
+       #if ORBIFLUX_PHOTOCELL_SSE
+        return _mm_shuffle_ps (x, y, _MM_SHUFFLE (d, c, b, a));
+       #else
+        return Pair { x[a], x[b], y[c], y[d] };
+       #endif
+    }
+
+    inline Pair swapHalves (Pair a) noexcept { return shuffle<2, 3, 0, 1> (a, a); }            // { a.high | a.low }
+    inline Pair otherSide (Pair a) noexcept { return shuffle<1, 0, 3, 2> (a, a); }             // { right, left, ... } from { left, right, ... }
+    inline Pair lowHalves (Pair a) noexcept { return shuffle<0, 1, 0, 1> (a, a); }             // { a.low | a.low }
+    inline Pair highHalves (Pair a) noexcept { return shuffle<2, 3, 2, 3> (a, a); }            // { a.high | a.high }
+    inline Pair joinHalves (Pair low, Pair high) noexcept { return shuffle<0, 1, 2, 3> (low, high); } // { low.low | high.high }
+
+    // { a.low | 0 }
+    inline Pair lowHalfOnly (Pair a) noexcept
+    {
+        return (Pair) ((PairBits) a & PairBits { -1, -1, 0, 0 });
+    }
+
+    inline bool allLanes (PairBits mask) noexcept
+    {
+       #if ORBIFLUX_PHOTOCELL_SSE
+        return _mm_movemask_ps ((__m128) mask) == 0xf;
+       #else
+        return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+       #endif
+    }
+
     constexpr double eulerNumber = 2.718281828459045;
 
     // Lamp: a one-pole glow with a 12 ms time constant.
@@ -56,10 +89,12 @@ namespace
     constexpr float emitterFeedbackOhms = 25.0f;
 
     // The coefficients follow the photocells every fourth sample.
-    constexpr int coefficientIntervalMask = 3;
+    constexpr int coefficientInterval = 4;
 
-    // Samples of lamp and cell values worked out ahead of the stages (on the stack).
+    // Samples of lamp, cell and coefficient values worked out ahead of the stages (about
+    // 14 kB on the stack); a multiple of the coefficient interval.
     constexpr int lightStretch = 64;
+    constexpr int setsPerStretch = lightStretch / coefficientInterval;
 
     // Levels above this bias mean "lamps off".
     constexpr float lampsOffBias = 0.599f;
@@ -84,12 +119,51 @@ namespace
     constexpr float lowestDrive = 1.0f;
     constexpr float highestDrive = stageSwingVolts + 1.0f;
 
+    // z = 7.5 (s + 1) + 1 for a stage output sum s
+    constexpr float driveOrigin = stageHalfSwing + 1.0f;
+
     constexpr float sectionGuard = 1e-18f;
 
     // A NaN drive selects the floor: a non-finite input cannot poison the sections' memories.
     inline Pair clampDrive (Pair z) noexcept
     {
         return minimum (maximum (z, splat (lowestDrive)), splat (highestDrive));
+    }
+
+    // The same clamp, taken only when a lane is out of range. The drives stay inside their
+    // range unless the stages are driven into clipping, so the branch is nearly always
+    // predicted right, and the serial chain through the stages then does not wait for the
+    // comparisons (which the clamp itself would put on it).
+    //
+    // The test is on the bits: the floats from 1 to 16 are the patterns 0x3f800000 to
+    // 0x41800000, and shifted by 0x40800000 (with wrap-around) they become the lowest signed
+    // integers up to 0x82000000, while every other pattern (negative, NaN, infinite) ends up
+    // above it.
+    static_assert (lowestDrive == 1.0f && highestDrive == 16.0f, "the bit patterns below are those of 1 and 16");
+
+    inline Pair clampDriveWhenNeeded (Pair z) noexcept
+    {
+        using Unsigned = std::uint32_t __attribute__ ((vector_size (16)));
+        constexpr std::uint32_t shift = 0x40800000u;
+        constexpr std::int32_t highestShifted = (std::int32_t) -0x7e000000; // 0x82000000
+
+        const auto shifted = (PairBits) ((Unsigned) z + shift);
+
+       #if ORBIFLUX_PHOTOCELL_SSE
+        if (__builtin_expect (_mm_movemask_ps ((__m128) (shifted > highestShifted)) != 0, 0))
+       #else
+        const auto outside = shifted > highestShifted;
+        if ((outside[0] | outside[1] | outside[2] | outside[3]) != 0)
+       #endif
+            return clampDrive (z);
+
+        return z;
+    }
+
+    // The stage transfer for a drive z.
+    inline Pair stageOutput (Pair z) noexcept
+    {
+        return splat (curveLinear) * z - splat (curveOffset) + splat (curveHyperbolic) / z;
     }
 
     //==============================================================================
@@ -102,13 +176,14 @@ namespace
 
     inline float powerPolynomial (float f) noexcept
     {
-        return (((0.006866492f * f + 0.05322294f) * f + 0.23941168f) * f + 0.6930579f) * f + 1.0000054f;
+        const float f2 = f * f;
+        return (0.6930579f * f + 1.0000054f) + f2 * ((0.05322294f * f + 0.23941168f) + f2 * 0.006866492f);
     }
 
     inline Pair powerPolynomial (Pair f) noexcept
     {
-        return (((splat (0.006866492f) * f + splat (0.05322294f)) * f + splat (0.23941168f)) * f
-                  + splat (0.6930579f)) * f + splat (1.0000054f);
+        const Pair f2 = f * f;
+        return (splat (0.6930579f) * f + splat (1.0000054f)) + f2 * ((splat (0.05322294f) * f + splat (0.23941168f)) + f2 * splat (0.006866492f));
     }
 
     // 2^n for an integer n in -126..127, exactly, from the bits of a float.
@@ -165,225 +240,395 @@ namespace
         return y <= splat (-ceilingExponent) ? splat (floorValue) : result;
     }
 
-    inline float cellResistance (float light, float exponent, float lightScale) noexcept
+    //==============================================================================
+    // Natural logarithm of the lanes in single precision, within one ulp of the exact value
+    // (as close as the platform's logf, though not always the same float), and inline where
+    // logf would be a call per lane that spills every vector register around it.
+    //
+    // x = 2^k (1 + f) with 1 + f in [sqrt(1/2), sqrt(2)). With s = f / (2 + f),
+    // log(1 + f) = 2 atanh s = 2s + s R, R = 2 (z/3 + z^2/5 + ...) in z = s^2 <= 0.0295; the
+    // terms up to z^5/11 leave out less than 2e-11. 2s = f - f^2/2 + s f^2/2 exactly, so
+    // log(1 + f) = f - f^2/2 + s (f^2/2 + R), where the large part f is exact and only the
+    // small rest carries rounding. log 2 is split into a high part with nine trailing zero
+    // bits, so that k times it is exact for every exponent, and the rest.
+    constexpr std::int32_t mantissaOrigin = 0x3f3504f3; // bits of sqrt(1/2)
+    constexpr float ln2High = 0.693145751953125f;       // 0x3f317200
+    constexpr float ln2Low = 1.4286068202862268e-06f;   // log 2 - ln2High
+    constexpr float smallestNormal = 1.17549435e-38f;
+    constexpr float largestFinite = 3.40282347e+38f;
+
+    inline Pair naturalLogarithm (Pair x) noexcept
     {
-        return fastExponential (exponent / std::log ((float) ((double) (lightScale * light) + eulerNumber)));
+        const auto usable = (PairBits) (x >= splat (smallestNormal)) & (PairBits) (x <= splat (largestFinite));
+
+        // Zero, negative, subnormal, infinite and NaN lanes take the library's answer
+        if (__builtin_expect (! allLanes (usable), 0))
+            return Pair { std::log (x[0]), std::log (x[1]), std::log (x[2]), std::log (x[3]) };
+
+        const auto bits = (PairBits) x;
+        const PairBits k = (bits - mantissaOrigin) >> floatMantissaBits;
+        const Pair f = (Pair) (bits - (k << floatMantissaBits)) - splat (1.0f);
+        const Pair s = f / (splat (2.0f) + f);
+        const Pair z = s * s;
+        const Pair z2 = z * z;
+        const Pair r = z * (splat (2.0f / 3.0f) + z2 * (splat (2.0f / 7.0f) + z2 * splat (2.0f / 11.0f)))
+                     + z2 * (splat (2.0f / 5.0f) + z2 * splat (2.0f / 9.0f));
+        const Pair halfSquare = splat (0.5f) * f * f;
+        const Pair dk = __builtin_convertvector (k, Pair);
+        return s * (halfSquare + r) + dk * splat (ln2Low) - halfSquare + f + dk * splat (ln2High);
+    }
+
+   #if ORBIFLUX_PHOTOCELL_SSE
+    // (float) ((double) (lightScale * light) + e)
+    inline Pair cellArgument (Pair light, float lightScale) noexcept
+    {
+        const Pair scaled = splat (lightScale) * light;
+        const __m128d e = _mm_set1_pd (eulerNumber);
+        const __m128d low = _mm_add_pd (_mm_cvtps_pd (scaled), e);
+        const __m128d high = _mm_add_pd (_mm_cvtps_pd (_mm_movehl_ps (scaled, scaled)), e);
+        return _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+    }
+   #else
+    inline Pair cellArgument (Pair light, float lightScale) noexcept
+    {
+        Pair result;
+        for (int i = 0; i < 4; ++i)
+            result[i] = (float) ((double) (lightScale * light[i]) + eulerNumber);
+        return result;
+    }
+   #endif
+
+    // Resistance of photocells at their light levels.
+    inline Pair cellResistance (Pair light, float exponent, float lightScale) noexcept
+    {
+        return fastExponential (splat (exponent) / naturalLogarithm (cellArgument (light, lightScale)));
     }
 }
 
 //==============================================================================
-// Everything the pass carries from sample to sample, both sides side by side, and the
-// per-stage constants it derives from the coefficients.
+// The section coefficients of all stages for one setting of the photocells.
+struct PhotocellNetwork::CoefficientSet
+{
+    // One stage's coefficients. P holds sections S0 | S2, Q holds S1 | S3, each section as
+    // y = b0 x + b1 x1 - a1 y1. The rest serves the short path to the next stage's drive:
+    // with c the sections' terms of the past samples and e the emitter feedback, the next
+    // drive is slope z + curve / z + 7.5 (b0(S1) c0 + c1 + b0(S1) c2 + c3 + emitterPath e) + offset.
+    struct Stage
+    {
+        Pair b0P, b1P, a1P, b0Q, b1Q, a1Q;
+        Pair s1Gain;      // b0 of S1
+        Pair emitterPath; // b0 of S1 times b0 of S0
+        Pair slope, curve, offset;
+    };
+
+    Stage stage[stagesPerSide];
+
+    // The global feedback as the next sample's first drive sees it, 7.5 (feedback S1 + 1) + 1,
+    // from the last stage's drive z: feedbackSlope z + feedbackCurve / z
+    // + 7.5 feedback (S1 without its input x) + feedbackOffset.
+    Pair feedbackSlope, feedbackCurve, feedbackOffset;
+};
+
+// Everything the pass carries from sample to sample and the constants it derives.
 struct PhotocellNetwork::Workspace
 {
-    static constexpr int sectionCount = 4;
     static constexpr int stageCount = stagesPerSide;
 
-    Pair lamp, photo, rise, decay, timeConstant, drive, resistance;
+    // The lamps' and cells' state, and the constants of its step: a small value that the pass
+    // copies out of the workspace so that it stays in registers over a stretch.
+    struct LightState
+    {
+        Pair lamp, photo, rise, decay, timeConstant, drive;
+        Pair exponentGuess, tauScale, fallTauScale; // ceil(y) of the cells' exponential, and 0.085 and 0.0425 times 2^that
+        float samplePeriod, lampDecay, lampCoefficient, timeConstantExponent, darkTimeConstant;
+
+        // Lamp glow, light level and the cells' speed for the next sample, from the lamp drive;
+        // returns the light level.
+        //
+        // This is a serial chain from one sample's light level to the next through the cells'
+        // time constant, 0.085 fastExp (-2.8332133 light). The exponential's power of two, 2^n
+        // with n = ceil(y), hardly ever changes from one sample to the next, so the chain takes
+        // the last one for granted, y - n goes straight into the polynomial, and a check beside
+        // the chain (a branch nearly always predicted right) falls back to the full exponential
+        // when y has left (n - 1, n]. Both ways give the same bits: 0.085 (2^n p) = (0.085 2^n) p.
+        Pair advance (Pair lampDrive) noexcept
+        {
+            const Pair t = splat (samplePeriod);
+
+            drive = lampDrive;
+            lamp = splat (lampDecay) * lamp + splat (lampCoefficient) * lampDrive;
+            photo = decay * photo + rise * lamp;
+
+            // The cell responds faster the brighter it is: 85 ms dark, 5 ms fully lit.
+            const Pair x = splat (timeConstantExponent) * photo;
+            const Pair y = x * splat (log2OfE);
+            const Pair f = y - exponentGuess;
+            Pair tau, fallTau;
+
+            if (__builtin_expect (allLanes ((PairBits) (f > splat (-1.0f)) & (PairBits) (f <= splat (0.0f))), 1))
+            {
+                const Pair p = powerPolynomial (f);
+                tau = tauScale * p;
+                fallTau = fallTauScale * p;
+            }
+            else
+            {
+                const Pair light = fastExponential (x);
+                tau = splat (darkTimeConstant) * light;
+                fallTau = splat (fallTimeFactor * darkTimeConstant) * light; // the same as 0.5 tau
+                guessExponent (y);
+            }
+
+            timeConstant = tau;
+            rise = t / (tau + t);
+            decay = splat (1.0f) - t / (fallTau + t);
+            return photo;
+        }
+
+        // n = ceil(y) for the next sample, kept within +-23 so that (n - 1, n] lies inside the
+        // exponential's range; a y that needs its clamps always takes the full exponential.
+        void guessExponent (Pair y) noexcept
+        {
+            const Pair limited = minimum (maximum (y, splat (1.0f - ceilingExponent)), splat (ceilingExponent - 1.0f)); // NaN: the floor
+            PairBits n = __builtin_convertvector (limited, PairBits);
+            n -= (PairBits) (__builtin_convertvector (n, Pair) < limited); // a true comparison is -1
+            exponentGuess = __builtin_convertvector (n, Pair);
+            const auto power = (Pair) ((n + floatExponentBias) << floatMantissaBits);
+            tauScale = splat (darkTimeConstant) * power;
+            fallTauScale = splat (fallTimeFactor * darkTimeConstant) * power;
+        }
+    };
+
+    // Per stage, the prototypes' constant parts in the P and Q layout.
+    struct StagePrototype
+    {
+        Pair capacitanceP, numeratorConstantP, denominatorConstantP; // {Cj | Cser}, {g (Cj/Cc + 1) | 0}, {Cj/Cc + 1 | 1}
+        Pair capacitanceQ, denominatorConstantQ;                     // {Cc | Cj}, {Cc/Cj + 1 | Cj/Cc + 1}
+    };
+
+    // Lamps and cells, { left, right, left, right }
+    LightState lightState;
+    Pair resistance;
+
+    // Stages: the sections' past inputs and outputs in the P and Q layout, the last S1 output
+    // of each stage in both halves, and the global feedback.
+    Pair xP[stageCount], yP[stageCount], xQ[stageCount], yQ[stageCount], stageFeedback[stageCount];
     Pair feedbackValue, feedbackDrive;
-    Pair x1[sectionCount][stageCount], y1[sectionCount][stageCount];
-    Pair b0[sectionCount][stageCount], b1[sectionCount][stageCount], a1[sectionCount][stageCount];
-    Pair stageFeedback[stageCount];
-    Pair capacitor[stageCount], seriesCapacitance[stageCount], stageRatio[stageCount], couplingRatio[stageCount];
 
-    // From a stage's input x to the next stage's drive: the sections are linear, so that is
-    // P x + (terms of the past samples); in z, chainSlope z + chainCurve / z + ...
-    Pair feedbackSlope[stageCount], chainSlope[stageCount], chainCurve[stageCount], chainOffset[stageCount];
+    StagePrototype prototype[stageCount];
 
-    float seriesResistor, couplingCapacitor, emitterGain, bilinearK, samplePeriod;
-    float lampCoefficient, lampDecay, darkTimeConstant, timeConstantExponent, ldrExponent, ldrLightScale;
-    float feedback;
+    float seriesResistor, emitterGain, bilinearK, ldrExponent, ldrLightScale, feedback;
 
-    // Section coefficients for the load resistors R2 of both sides. Each section
-    // H(s) = (A s + B) / (D s + E) goes through the bilinear transform s = K (1 - 1/z) / (1 + 1/z):
-    // q = 1 / (D K + E), b0 = (A K + B) q, b1 = (B - A K) q, a1 = (E - D K) q.
-    void updateCoefficients (Pair load) noexcept
+    // Each section H(s) = (A s + B) / (D s + E) goes through the bilinear transform
+    // s = K (1 - 1/z) / (1 + 1/z): q = 1 / (D K + E), b0 = (A K + B) q, b1 = (B - A K) q,
+    // a1 = (E - D K) q.
+    void bilinear (Pair a, Pair b, Pair d, Pair e, Pair& b0, Pair& b1, Pair& a1) const noexcept
+    {
+        const Pair k = splat (bilinearK);
+        const Pair dk = d * k;
+        const Pair q = splat (1.0f) / (dk + e);
+        const Pair ak = a * k;
+        b0 = (ak + b) * q;
+        b1 = (b - ak) * q;
+        a1 = (e - dk) * q;
+    }
+
+    // Section coefficients for the load resistors R2 of both sides.
+    void computeCoefficients (Pair load, CoefficientSet& out) const noexcept
     {
         const Pair r1 = splat (seriesResistor);
-        const Pair cc = splat (couplingCapacitor);
         const Pair g = splat (emitterGain);
-        const Pair k = splat (bilinearK);
-        const Pair one = splat (1.0f);
+        const Pair sum = r1 + load;
+
+        // S0 = (g R2 Cj s + g (Cj/Cc + 1)) / ((R1 + R2) Cj s + Cj/Cc + 1)
+        // S2 = g (R1/R2) (R1 + R2) Cser s / ((R1 + R2) Cser s + 1)
+        // S1 = (R2 Cc s + 1) / (R2 Cc s + Cc/Cj + 1)
+        // S3 = (R1 Cj s + 1) / ((R1 + R2) Cj s + Cj/Cc + 1)
+        const Pair numeratorP = joinHalves (g * load, g * (r1 / load) * sum); // times {Cj | Cser}
+        const Pair numeratorQ = joinHalves (load, r1);                       // times {Cc | Cj}
+        const Pair denominatorQ = joinHalves (load, sum);                    // times {Cc | Cj}
 
         for (int j = 0; j < stageCount; ++j)
         {
-            const Pair r2 = load;
-            const Pair cj = capacitor[j];
-            const Pair cser = seriesCapacitance[j];
-            const Pair ratio = stageRatio[j];
-            const Pair sum = r1 + r2;
+            const auto& proto = prototype[j];
+            auto& c = out.stage[j];
 
-            // S0, the emitter path through the photocell leg, and S3, the direct path through
-            // the series resistor, share the denominator (R1 + R2) Cj s + Cj/Cc + 1.
-            // S0 numerator: g R2 Cj s + g (Cj/Cc + 1); S3 numerator: R1 Cj s + 1.
-            const Pair dMain = sum * cj;
-            const Pair qMain = one / (dMain * k + ratio);
-            const Pair a0k = g * r2 * cj * k;
-            const Pair b0c = g * ratio;
-            b0[0][j] = (a0k + b0c) * qMain;
-            b1[0][j] = (b0c - a0k) * qMain;
-            a1[0][j] = (ratio - dMain * k) * qMain;
+            bilinear (numeratorP * proto.capacitanceP, proto.numeratorConstantP, sum * proto.capacitanceP,
+                      proto.denominatorConstantP, c.b0P, c.b1P, c.a1P);
+            bilinear (numeratorQ * proto.capacitanceQ, splat (1.0f), denominatorQ * proto.capacitanceQ,
+                      proto.denominatorConstantQ, c.b0Q, c.b1Q, c.a1Q);
 
-            const Pair a3k = r1 * cj * k;
-            b0[3][j] = (a3k + one) * qMain;
-            b1[3][j] = (one - a3k) * qMain;
-            a1[3][j] = a1[0][j];
+            // The stage output sum S1 + S3 is (b0(S1) (b0(S0) + b0(S2)) + b0(S3)) x + (the past);
+            // its drive is 7.5 (that + 1) + 1, and x comes from z as in stageOutput.
+            c.s1Gain = lowHalves (c.b0Q);
+            c.emitterPath = c.s1Gain * lowHalves (c.b0P);
+            const Pair s1Slope = c.s1Gain * (c.b0P + swapHalves (c.b0P));
+            const Pair p = (s1Slope + highHalves (c.b0Q)) * splat (stageHalfSwing);
+            c.slope = p * splat (curveLinear);
+            c.curve = p * splat (curveHyperbolic);
+            c.offset = splat (driveOrigin) - p * splat (curveOffset);
 
-            // S1, coupling into the stage's feedback node: (R2 Cc s + 1) / (R2 Cc s + Cc/Cj + 1)
-            const Pair d1 = r2 * cc;
-            const Pair a1k = d1 * k;
-            const Pair q1 = one / (a1k + couplingRatio[j]);
-            b0[1][j] = (a1k + one) * q1;
-            b1[1][j] = (one - a1k) * q1;
-            a1[1][j] = (couplingRatio[j] - a1k) * q1;
-
-            // S2, the collector path: g (R1/R2) (R1 + R2) Cser s / ((R1 + R2) Cser s + 1)
-            const Pair d2 = sum * cser;
-            const Pair q2 = one / (d2 * k + one);
-            const Pair a2k = g * (r1 / r2) * sum * cser * k;
-            b0[2][j] = a2k * q2;
-            b1[2][j] = -a2k * q2;
-            a1[2][j] = (one - d2 * k) * q2;
-
-            // t = 7.5 (S1 + S3 + 1) of the next stage is P x + ..., with x in z as above
-            const Pair slope = b0[1][j] * (b0[2][j] + b0[0][j]);
-            const Pair p = (slope + b0[3][j]) * splat (stageHalfSwing);
-            feedbackSlope[j] = slope;
-            chainSlope[j] = p * splat (curveLinear);
-            chainCurve[j] = p * splat (curveHyperbolic);
-            chainOffset[j] = one - p * splat (curveOffset);
+            if (j == stageCount - 1)
+            {
+                const Pair a = splat (feedback * stageHalfSwing) * s1Slope;
+                out.feedbackSlope = a * splat (curveLinear);
+                out.feedbackCurve = a * splat (curveHyperbolic);
+                out.feedbackOffset = splat (driveOrigin) - a * splat (curveOffset);
+            }
         }
     }
 
-    // Lamp glow, light level and the cell's speed, from the lamp drive; returns the cells'
-    // resistance.
-    Pair updateLight (Pair lampDrive) noexcept
+    // For a run of light levels (lanes { left, right } of one sample each), the cells'
+    // resistance, the emitter feedback scale 25 / Rp, and the section coefficients at every
+    // fourth sample. Each sample stands alone here, so two go through the arithmetic side by
+    // side. Every sample's way from light to coefficients is long; in three short loops, one
+    // after the other, the processor overlaps many samples' ways instead of waiting on each.
+    // Returns the last sample's resistance, and the load resistors R2 of the last
+    // coefficients in lastLoad.
+    Pair followCells (Pair* light, int count, Pair* emitterScales, CoefficientSet* sets, Pair& lastLoad) const noexcept
     {
-        const Pair t = splat (samplePeriod);
+        // Two samples per vector, in place: light[i] = { left, right } of samples 2i, 2i + 1
+        const int pairs = (count + 1) / 2;
+        for (int i = 0; i < pairs; ++i)
+            light[i] = naturalLogarithm (cellArgument (joinHalves (light[2 * i], light[2 * i + 1 < count ? 2 * i + 1 : 2 * i]), ldrLightScale));
 
-        drive = lampDrive;
-        lamp = splat (lampDecay) * lamp + splat (lampCoefficient) * lampDrive;
-        photo = decay * photo + rise * lamp;
+        for (int i = 0; i < pairs; ++i)
+        {
+            const Pair cells = fastExponential (splat (ldrExponent) / light[i]);
+            light[i] = cells;
+            const Pair scales = splat (emitterFeedbackOhms) / cells;
+            emitterScales[2 * i] = lowHalves (scales);
+            emitterScales[2 * i + 1] = highHalves (scales);
+        }
 
-        // The cell responds faster the brighter it is: 85 ms dark, 5 ms fully lit.
-        const Pair light = fastExponential (splat (timeConstantExponent) * photo);
-        const Pair tau = splat (darkTimeConstant) * light;
-        const Pair fallTau = splat (fallTimeFactor * darkTimeConstant) * light; // the same as 0.5 tau, one step sooner
-        timeConstant = tau;
-        rise = t / (tau + t);
-        decay = splat (1.0f) - t / (fallTau + t);
+        for (int i = 0; i < count; i += coefficientInterval)
+        {
+            lastLoad = lowHalves (light[i / 2]) + splat (loadBaseResistance);
+            computeCoefficients (lastLoad, sets[i / coefficientInterval]);
+        }
 
-        const Pair logs = pairOf (std::log ((float) ((double) (ldrLightScale * photo[0]) + eulerNumber)),
-                                  std::log ((float) ((double) (ldrLightScale * photo[1]) + eulerNumber)));
-        return fastExponential (splat (ldrExponent) / logs);
+        return (count & 1) != 0 ? lowHalves (light[pairs - 1]) : highHalves (light[pairs - 1]);
     }
 
-    // One stage j: steps its four sections with the stage's input drive z and returns the
-    // next stage's drive. The next drive is the only part on the serial path; all else
-    // comes from the past samples or waits for nothing.
+    // One stage j with the input drive z: steps its four sections and returns the next
+    // stage's drive. The next drive is the only part on the serial path; all else comes from
+    // the past samples or waits for nothing.
     template <bool lastStage>
-    Pair runStage (int j, Pair z, Pair emitterFeedback) noexcept
+    Pair runStage (int j, const CoefficientSet& coefficients, Pair z, Pair emitterScale) noexcept
     {
-        const Pair c0 = b1[0][j] * x1[0][j] - a1[0][j] * y1[0][j];
-        const Pair c1 = b1[1][j] * x1[1][j] - a1[1][j] * y1[1][j];
-        const Pair c2 = b1[2][j] * x1[2][j] - a1[2][j] * y1[2][j];
-        const Pair c3 = b1[3][j] * x1[3][j] - a1[3][j] * y1[3][j];
-        const Pair emitterIn = stageFeedback[j] * emitterFeedback;
-        const Pair s1Rest = b0[1][j] * (c2 + b0[0][j] * emitterIn + c0) + c1;
-        const Pair driveOffset = (s1Rest + c3 + splat (1.0f)) * splat (stageHalfSwing) + chainOffset[j];
+        const auto& k = coefficients.stage[j];
 
-        // (a division on this path is quicker than a reciprocal and a product)
-        const Pair next = clampDrive (chainSlope[j] * z + driveOffset + chainCurve[j] / z);
+        const Pair cP = k.b1P * xP[j] - k.a1P * yP[j]; // c0 | c2
+        const Pair cQ = k.b1Q * xQ[j] - k.a1Q * yQ[j]; // c1 | c3
+        const Pair e = stageFeedback[j] * emitterScale;
+
+        const Pair u = k.s1Gain * cP + cQ;
+        const Pair past = u + swapHalves (u) + k.emitterPath * e;
+        const Pair next = clampDriveWhenNeeded (k.slope * z + (past * splat (stageHalfSwing) + k.offset) + k.curve / z);
 
         if (lastStage)
         {
-            // The global feedback, 7.5 (feedback * S1 + 1) + 1, by the same short path
-            const Pair a = splat (feedback * stageHalfSwing) * feedbackSlope[j];
-            feedbackDrive = a * splat (curveLinear) * z
-                          + ((splat (feedback) * s1Rest + splat (1.0f)) * splat (stageHalfSwing) + splat (1.0f) - a * splat (curveOffset))
-                          + a * splat (curveHyperbolic) / z;
+            const Pair s1 = k.s1Gain * cP;
+            const Pair s1Rest = s1 + swapHalves (s1) + lowHalves (cQ) + k.emitterPath * e;
+            feedbackDrive = coefficients.feedbackSlope * z
+                          + (s1Rest * splat (feedback * stageHalfSwing) + coefficients.feedbackOffset)
+                          + coefficients.feedbackCurve / z;
         }
 
-        const Pair x = splat (curveLinear) * z - splat (curveOffset) + splat (curveHyperbolic) / z;
-        const Pair u = emitterIn + x;
-        const Pair y2 = b0[2][j] * x + c2;
-        const Pair y0 = b0[0][j] * u + c0;
-        const Pair v = y2 + y0;
-        const Pair y1s = b0[1][j] * v + c1;
-        const Pair y3 = b0[3][j] * x + c3;
+        const Pair x = stageOutput (z);
+        const Pair inP = x + lowHalfOnly (e);    // S0 takes x plus the emitter feedback, S2 x
+        const Pair outP = k.b0P * inP + cP;      // y0 | y2
+        const Pair v = outP + swapHalves (outP); // S1 takes y0 + y2, S3 x
+        const Pair inQ = joinHalves (v, x);
+        const Pair outQ = k.b0Q * inQ + cQ;      // y1 | y3
 
-        x1[0][j] = u;  y1[0][j] = y0 + splat (sectionGuard);
-        x1[1][j] = v;  y1[1][j] = y1s + splat (sectionGuard);
-        x1[2][j] = x;  y1[2][j] = y2 + splat (sectionGuard);
-        x1[3][j] = x;  y1[3][j] = y3 + splat (sectionGuard);
-        stageFeedback[j] = y1s;
+        xP[j] = inP;  yP[j] = outP + splat (sectionGuard);
+        xQ[j] = inQ;  yQ[j] = outQ + splat (sectionGuard);
+        stageFeedback[j] = lowHalves (outQ);
 
         if (lastStage)
-            feedbackValue = y1s * splat (feedback);
+            feedbackValue = stageFeedback[j] * splat (feedback);
 
         return next;
     }
 
     // The four stages of both sides for one input pair; returns the last stage's output.
-    Pair runStages (Pair input, Pair emitterFeedback) noexcept
+    Pair runStages (Pair input, const CoefficientSet& coefficients, Pair emitterScale) noexcept
     {
-        Pair z = clampDrive (feedbackDrive + input * splat (stageHalfSwing));
-        z = runStage<false> (0, z, emitterFeedback);
-        z = runStage<false> (1, z, emitterFeedback);
-        z = runStage<false> (2, z, emitterFeedback);
-        z = runStage<true> (3, z, emitterFeedback);
-        return splat (curveLinear) * z - splat (curveOffset) + splat (curveHyperbolic) / z;
+        Pair z = clampDriveWhenNeeded (feedbackDrive + input * splat (stageHalfSwing));
+        z = runStage<false> (0, coefficients, z, emitterScale);
+        z = runStage<false> (1, coefficients, z, emitterScale);
+        z = runStage<false> (2, coefficients, z, emitterScale);
+        z = runStage<true> (3, coefficients, z, emitterScale);
+        return stageOutput (z);
     }
 };
 
 //==============================================================================
+namespace
+{
+    // The record keeps the sections of stage j at j (left) and j + 4 (right).
+    inline Pair sidePair (const float* values, int j) noexcept
+    {
+        return pairOf (values[j], values[j + PhotocellNetwork::stagesPerSide]);
+    }
+
+    inline Pair sectionPair (const float* lowSection, const float* highSection, int j) noexcept
+    {
+        constexpr int n = PhotocellNetwork::stagesPerSide;
+        return Pair { lowSection[j], lowSection[j + n], highSection[j], highSection[j + n] };
+    }
+
+    inline void putSectionPair (float* lowSection, float* highSection, int j, Pair v) noexcept
+    {
+        constexpr int n = PhotocellNetwork::stagesPerSide;
+        lowSection[j] = v[0];  lowSection[j + n] = v[1];
+        highSection[j] = v[2]; highSection[j + n] = v[3];
+    }
+}
+
 void PhotocellNetwork::load (Workspace& w) const noexcept
 {
-    auto pair = [] (const float* values, int j) { return pairOf (values[j], values[j + stagesPerSide]); };
-
-    w.lamp = pairOf (lampLeft, lampRight);
-    w.photo = pairOf (photoLeft, photoRight);
-    w.rise = pairOf (riseLeft, riseRight);
-    w.decay = pairOf (decayLeft, decayRight);
-    w.timeConstant = pairOf (timeConstantLeft, timeConstantRight);
-    w.drive = pairOf (driveLeft, driveRight);
+    auto& light = w.lightState;
+    light.lamp = pairOf (lampLeft, lampRight);
+    light.photo = pairOf (photoLeft, photoRight);
+    light.rise = pairOf (riseLeft, riseRight);
+    light.decay = pairOf (decayLeft, decayRight);
+    light.timeConstant = pairOf (timeConstantLeft, timeConstantRight);
+    light.drive = pairOf (driveLeft, driveRight);
+    light.samplePeriod = samplePeriod;
+    light.lampDecay = lampDecay;
+    light.lampCoefficient = lampCoefficient;
+    light.timeConstantExponent = timeConstantExponent;
+    light.darkTimeConstant = darkTimeConstant;
+    light.guessExponent (light.photo * splat (timeConstantExponent) * splat (log2OfE));
     w.resistance = pairOf (resistanceLeft, resistanceRight);
     w.feedbackValue = pairOf (feedbackLeft, feedbackRight);
     w.feedbackDrive = pairOf (feedbackDriveLeft, feedbackDriveRight);
 
-    for (int s = 0; s < Workspace::sectionCount; ++s)
-    {
-        for (int j = 0; j < stagesPerSide; ++j)
-        {
-            w.x1[s][j] = pair (sections[s].x1, j);
-            w.y1[s][j] = pair (sections[s].y1, j);
-            w.b0[s][j] = pair (sections[s].b0, j);
-            w.b1[s][j] = pair (sections[s].b1, j);
-            w.a1[s][j] = pair (sections[s].a1, j);
-        }
-    }
-
     for (int j = 0; j < stagesPerSide; ++j)
     {
-        w.stageFeedback[j] = pair (stageFeedback, j);
+        w.xP[j] = sectionPair (sections[0].x1, sections[2].x1, j);
+        w.yP[j] = sectionPair (sections[0].y1, sections[2].y1, j);
+        w.xQ[j] = sectionPair (sections[1].x1, sections[3].x1, j);
+        w.yQ[j] = sectionPair (sections[1].y1, sections[3].y1, j);
+        w.stageFeedback[j] = sidePair (stageFeedback, j);
 
-        const Pair cj = pair (stageCapacitors, j);
-        const Pair cc = splat (couplingCapacitor);
-        w.capacitor[j] = cj;
-        w.seriesCapacitance[j] = cj * cc / (cj + cc);
-        w.stageRatio[j] = cj / cc + splat (1.0f);
-        w.couplingRatio[j] = cc / cj + splat (1.0f);
+        // The capacitors are the same on both sides.
+        const float cj = stageCapacitors[j];
+        const float cc = couplingCapacitor;
+        const float stageRatio = cj / cc + 1.0f;
+        auto& proto = w.prototype[j];
+        proto.capacitanceP = Pair { cj, cj, cj * cc / (cj + cc), cj * cc / (cj + cc) };
+        proto.numeratorConstantP = Pair { emitterGain * stageRatio, emitterGain * stageRatio, 0.0f, 0.0f };
+        proto.denominatorConstantP = Pair { stageRatio, stageRatio, 1.0f, 1.0f };
+        proto.capacitanceQ = Pair { cc, cc, cj, cj };
+        proto.denominatorConstantQ = Pair { cc / cj + 1.0f, cc / cj + 1.0f, stageRatio, stageRatio };
     }
 
     w.seriesResistor = seriesResistor;
-    w.couplingCapacitor = couplingCapacitor;
     w.emitterGain = emitterGain;
     w.bilinearK = bilinearK;
-    w.samplePeriod = samplePeriod;
-    w.lampCoefficient = lampCoefficient;
-    w.lampDecay = lampDecay;
-    w.darkTimeConstant = darkTimeConstant;
-    w.timeConstantExponent = timeConstantExponent;
     w.ldrExponent = ldrExponent;
     w.ldrLightScale = ldrLightScale;
     w.feedback = feedback;
@@ -391,32 +636,40 @@ void PhotocellNetwork::load (Workspace& w) const noexcept
 
 void PhotocellNetwork::store (const Workspace& w) noexcept
 {
-    auto put = [] (float* values, int j, Pair v) { values[j] = v[0]; values[j + stagesPerSide] = v[1]; };
-
-    lampLeft = w.lamp[0];                 lampRight = w.lamp[1];
-    photoLeft = w.photo[0];               photoRight = w.photo[1];
-    riseLeft = w.rise[0];                 riseRight = w.rise[1];
-    decayLeft = w.decay[0];               decayRight = w.decay[1];
-    timeConstantLeft = w.timeConstant[0]; timeConstantRight = w.timeConstant[1];
-    driveLeft = w.drive[0];               driveRight = w.drive[1];
+    const auto& light = w.lightState;
+    lampLeft = light.lamp[0];                 lampRight = light.lamp[1];
+    photoLeft = light.photo[0];               photoRight = light.photo[1];
+    riseLeft = light.rise[0];                 riseRight = light.rise[1];
+    decayLeft = light.decay[0];               decayRight = light.decay[1];
+    timeConstantLeft = light.timeConstant[0]; timeConstantRight = light.timeConstant[1];
+    driveLeft = light.drive[0];               driveRight = light.drive[1];
     resistanceLeft = w.resistance[0];     resistanceRight = w.resistance[1];
     feedbackLeft = w.feedbackValue[0];    feedbackRight = w.feedbackValue[1];
     feedbackDriveLeft = w.feedbackDrive[0]; feedbackDriveRight = w.feedbackDrive[1];
 
-    for (int s = 0; s < Workspace::sectionCount; ++s)
-    {
-        for (int j = 0; j < stagesPerSide; ++j)
-        {
-            put (sections[s].x1, j, w.x1[s][j]);
-            put (sections[s].y1, j, w.y1[s][j]);
-            put (sections[s].b0, j, w.b0[s][j]);
-            put (sections[s].b1, j, w.b1[s][j]);
-            put (sections[s].a1, j, w.a1[s][j]);
-        }
-    }
-
     for (int j = 0; j < stagesPerSide; ++j)
-        put (stageFeedback, j, w.stageFeedback[j]);
+    {
+        putSectionPair (sections[0].x1, sections[2].x1, j, w.xP[j]);
+        putSectionPair (sections[0].y1, sections[2].y1, j, w.yP[j]);
+        putSectionPair (sections[1].x1, sections[3].x1, j, w.xQ[j]);
+        putSectionPair (sections[1].y1, sections[3].y1, j, w.yQ[j]);
+        stageFeedback[j] = w.stageFeedback[j][0];
+        stageFeedback[j + stagesPerSide] = w.stageFeedback[j][1];
+    }
+}
+
+void PhotocellNetwork::storeCoefficients (const CoefficientSet& c) noexcept
+{
+    for (int j = 0; j < stagesPerSide; ++j)
+    {
+        const auto& k = c.stage[j];
+        putSectionPair (sections[0].b0, sections[2].b0, j, k.b0P);
+        putSectionPair (sections[0].b1, sections[2].b1, j, k.b1P);
+        putSectionPair (sections[0].a1, sections[2].a1, j, k.a1P);
+        putSectionPair (sections[1].b0, sections[3].b0, j, k.b0Q);
+        putSectionPair (sections[1].b1, sections[3].b1, j, k.b1Q);
+        putSectionPair (sections[1].a1, sections[3].a1, j, k.a1Q);
+    }
 }
 
 //==============================================================================
@@ -425,9 +678,14 @@ float PhotocellNetwork::fastExp (float x) noexcept
     return fastExponential (x);
 }
 
+float PhotocellNetwork::logarithm (float x) noexcept
+{
+    return naturalLogarithm (splat (x))[0];
+}
+
 float PhotocellNetwork::photocellResistance (float light) const noexcept
 {
-    return cellResistance (light, ldrExponent, ldrLightScale);
+    return cellResistance (splat (light), ldrExponent, ldrLightScale)[0];
 }
 
 void PhotocellNetwork::prepare (double fs) noexcept
@@ -471,8 +729,9 @@ void PhotocellNetwork::prepare (double fs) noexcept
 
     Workspace w;
     load (w);
-    w.updateCoefficients (splat (loadBaseResistance));
-    store (w);
+    CoefficientSet unlit;
+    w.computeCoefficients (splat (loadBaseResistance), unlit);
+    storeCoefficients (unlit);
 }
 
 void PhotocellNetwork::process (float* left, float* right, int numSamples, int tremoloType,
@@ -496,7 +755,6 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
     if (numSamples <= 0)
         return;
 
-    const bool oneChannel = left == right;
     const Pair gain = pairOf (gainLeft, gainRight);
 
     Workspace w;
@@ -514,40 +772,73 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
         return splat (0.0f);
     };
 
-    // The lamps and cells do not depend on the audio, so they are worked out for a stretch of
-    // samples first and the stages then run over the same stretch: each of the two serial
-    // chains runs in a loop of its own, free of the other's calls.
-    Pair cells[lightStretch];
-
-    for (int start = 0; start < numSamples; start += lightStretch)
+    // For a one-channel block right is left: both sides read the same input, and the left
+    // side's result, written last, is the one that stays.
+    auto runStages = [&] (int n, const CoefficientSet& coefficients, Pair emitterScale)
     {
-        const int count = numSamples - start < lightStretch ? numSamples - start : lightStretch;
+        const Pair in = pairOf (left[n], right[n]);
+        const Pair out = w.runStages (in, coefficients, emitterScale) * gain;
+        const Pair mixed = in * splat (dryWeight) + otherSide (out) * splat (crossFeed) + out * splat (directWeight);
 
-        for (int i = 0; i < count; ++i)
-            cells[i] = w.updateLight (lampDrive());
+        right[n] = mixed[1];
+        left[n] = mixed[0];
+    };
 
-        for (int i = 0; i < count; ++i)
+    // The lamps, cells and section coefficients do not depend on the audio, so the block goes
+    // in stretches, and each stretch's lamps and cells are worked out ahead of its stages:
+    // the lamp drives (the oscillators) first, then the light levels, then the cells' values
+    // and the coefficients for all of its samples. The light levels of the next stretch are
+    // worked out in the same loop as the stages of this one: both are serial chains (light to
+    // light, stage to stage) that leave most of the processor idle on their own, and side by
+    // side they overlap. The cells' long but independent arithmetic runs in loops of its own,
+    // where it overlaps from sample to sample.
+    Pair light[lightStretch];
+    Pair emitterScales[lightStretch];
+    CoefficientSet sets[setsPerStretch];
+    Pair lastLoad {};
+    auto lightState = w.lightState;
+
+    auto stretchLength = [numSamples] (int start) { return numSamples - start < lightStretch ? numSamples - start : lightStretch; };
+
+    int count = stretchLength (0);
+
+    for (int i = 0; i < count; ++i)
+        light[i] = lampDrive();
+
+    for (int i = 0; i < count; ++i)
+        light[i] = lightState.advance (light[i]);
+
+    for (int start = 0;; start += lightStretch)
+    {
+        w.resistance = w.followCells (light, count, emitterScales, sets, lastLoad);
+        loadResistance = lastLoad[1];
+
+        const int nextCount = start + lightStretch < numSamples ? stretchLength (start + lightStretch) : 0;
+
+        // The oscillators' calls stay out of the loop below: around a call every vector
+        // register would have to be saved.
+        for (int i = 0; i < nextCount; ++i)
+            light[i] = lampDrive();
+
+        int i = 0;
+        for (; i < nextCount; ++i)
         {
-            const int n = start + i;
-
-            if ((n & coefficientIntervalMask) == 0)
-            {
-                w.updateCoefficients (cells[i] + splat (loadBaseResistance));
-                loadResistance = cells[i][1] + loadBaseResistance;
-            }
-
-            const float inLeft = left[n];
-            const float inRight = oneChannel ? inLeft : right[n];
-            const Pair out = w.runStages (pairOf (inLeft, inRight), splat (emitterFeedbackOhms) / cells[i]) * gain;
-
-            left[n] = inLeft * dryWeight + out[1] * crossFeed + out[0] * directWeight;
-
-            if (! oneChannel)
-                right[n] = inRight * dryWeight + out[0] * crossFeed + out[1] * directWeight;
+            light[i] = lightState.advance (light[i]);
+            runStages (start + i, sets[i / coefficientInterval], emitterScales[i]);
         }
 
-        w.resistance = cells[count - 1];
+        for (; i < count; ++i)
+            runStages (start + i, sets[i / coefficientInterval], emitterScales[i]);
+
+        if (nextCount == 0)
+            break;
+
+        count = nextCount;
     }
 
+    w.lightState = lightState;
+    const int lastSet = (count - 1) / coefficientInterval;
+
     store (w);
+    storeCoefficients (sets[lastSet]);
 }

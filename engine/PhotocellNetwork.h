@@ -75,12 +75,18 @@ struct PhotocellNetwork
     // 2^(x / ln 2) from a power-of-two table and a quartic; clamped to 2^24 and 2^-24.
     static float fastExp (float x) noexcept;
 
+    // Natural logarithm within one ulp, for the photocell law (any float: zero, negative,
+    // subnormal and non-finite arguments give what std::log gives).
+    static float logarithm (float x) noexcept;
+
     // Resistance (ohms) of a photocell at the given light level: about 700 kOhm dark,
     // about 500 Ohm at full light.
     float photocellResistance (float light) const noexcept;
 
 private:
     struct Workspace;
+    struct CoefficientSet;
     void load (Workspace&) const noexcept;
     void store (const Workspace&) noexcept;
+    void storeCoefficients (const CoefficientSet&) noexcept;
 };

@@ -94,6 +94,35 @@ TEST (Photocell, FastExpFollowsTheExponential)
     EXPECT_NEAR (PhotocellNetwork::fastExp (10.0f * 0.6931472f) / 1024.0f, 1.0f, 1e-5f);
 }
 
+TEST (Photocell, LogarithmIsWithinAnUlp)
+{
+    // Error in units of the last place of the float nearest the exact logarithm
+    auto ulpError = [] (float x)
+    {
+        const double exact = std::log ((double) x);
+        const float nearest = (float) exact;
+        const double ulp = (double) std::nextafter (nearest, INFINITY) - (double) nearest;
+        return std::abs ((double) PhotocellNetwork::logarithm (x) - exact) / ulp;
+    };
+
+    // Every float the cells see, e + 6 light for light levels 0 to 2, and a sample of all
+    // positive normal floats
+    double worst = 0.0;
+    for (float x = 2.7182817f; x < 15.0f; x = std::nextafter (x, INFINITY))
+        worst = std::max (worst, ulpError (x));
+    for (float x = 1.17549435e-38f; x < 3.0e38f; x *= 1.0001237f)
+        worst = std::max (worst, ulpError (x));
+    EXPECT_LE (worst, 1.0);
+
+    EXPECT_EQ (PhotocellNetwork::logarithm (1.0f), 0.0f);
+
+    // Outside the positive normal floats it answers as the library does
+    for (float x : { 0.0f, -0.0f, 1e-40f, INFINITY })
+        EXPECT_EQ (PhotocellNetwork::logarithm (x), std::log (x)) << x;
+    for (float x : { -1.0f, -INFINITY, NAN })
+        EXPECT_TRUE (std::isnan (PhotocellNetwork::logarithm (x))) << x;
+}
+
 TEST (Photocell, PhotocellResistanceSpansDarkToLit)
 {
     PhotocellNetwork net;
@@ -478,7 +507,8 @@ TEST (Photocell, RearrangedArithmeticMatchesTheTermByTermNetwork)
     struct Case { double fs; int type; float depth; int wave; int block; };
     const Case cases[] = {
         { 44100.0, 5, 0.8f, 0, 64 }, { 48000.0, 6, 1.0f, 5, 37 }, { 96000.0, 5, 0.0f, 0, 256 },
-        { 22050.0, 6, 0.3f, 9, 1 },
+        { 22050.0, 6, 0.3f, 9, 1 }, { 48000.0, 5, 0.7f, 2, 300 }, { 44100.0, 6, 1.0f, 5, 129 },
+        { 96000.0, 5, 0.7f, 0, 512 },
     };
 
     for (const auto& c : cases)
@@ -515,7 +545,11 @@ TEST (Photocell, RearrangedArithmeticMatchesTheTermByTermNetwork)
         // Rounding apart (the regrouped sums differ in their last bits), the two agree
         EXPECT_LT (worst, 5e-5) << c.fs << " Hz, type " << c.type;
         EXPECT_GT (level, 0.1) << c.fs;
+
+        // The light levels follow the same operations bit for bit; the cells' logarithm is
+        // within an ulp of the library's, which moves the resistance by a few parts in 10^6
         EXPECT_EQ (rig.net.photoLeft, literal.photo[0]);
-        EXPECT_EQ (rig.net.resistanceRight, literal.resistance (1));
+        EXPECT_EQ (rig.net.photoRight, literal.photo[1]);
+        EXPECT_NEAR (rig.net.resistanceRight, literal.resistance (1), 3e-6 * literal.resistance (1));
     }
 }
