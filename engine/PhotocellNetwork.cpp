@@ -137,24 +137,19 @@ namespace
     //
     // The test is on the bits: the floats from 1 to 16 are the patterns 0x3f800000 to
     // 0x41800000, and shifted by 0x40800000 (with wrap-around) they become the lowest signed
-    // integers up to 0x82000000, while every other pattern (negative, NaN, infinite) ends up
-    // above it.
+    // integers, below 0x82000001, while every other pattern (negative, NaN, infinite) ends up
+    // at or above it.
     static_assert (lowestDrive == 1.0f && highestDrive == 16.0f, "the bit patterns below are those of 1 and 16");
 
     inline Pair clampDriveWhenNeeded (Pair z) noexcept
     {
         using Unsigned = std::uint32_t __attribute__ ((vector_size (16)));
         constexpr std::uint32_t shift = 0x40800000u;
-        constexpr std::int32_t highestShifted = (std::int32_t) -0x7e000000; // 0x82000000
+        constexpr std::int32_t limit = (std::int32_t) -0x7dffffff; // 0x82000001
 
         const auto shifted = (PairBits) ((Unsigned) z + shift);
 
-       #if ORBIFLUX_PHOTOCELL_SSE
-        if (__builtin_expect (_mm_movemask_ps ((__m128) (shifted > highestShifted)) != 0, 0))
-       #else
-        const auto outside = shifted > highestShifted;
-        if ((outside[0] | outside[1] | outside[2] | outside[3]) != 0)
-       #endif
+        if (__builtin_expect (! allLanes (shifted < limit), 0))
             return clampDrive (z);
 
         return z;
@@ -326,7 +321,7 @@ struct PhotocellNetwork::CoefficientSet
     // The global feedback as the next sample's first drive sees it, 7.5 (feedback S1 + 1) + 1,
     // from the last stage's drive z: feedbackSlope z + feedbackCurve / z
     // + 7.5 feedback (S1 without its input x) + feedbackOffset.
-    Pair feedbackSlope, feedbackCurve, feedbackOffset;
+    Pair feedbackSlope, feedbackCurve, feedbackOffset, feedbackScale;
 };
 
 // Everything the pass carries from sample to sample and the constants it derives.
@@ -413,7 +408,7 @@ struct PhotocellNetwork::Workspace
     // Stages: the sections' past inputs and outputs in the P and Q layout, the last S1 output
     // of each stage in both halves, and the global feedback.
     Pair xP[stageCount], yP[stageCount], xQ[stageCount], yQ[stageCount], stageFeedback[stageCount];
-    Pair feedbackValue, feedbackDrive;
+    Pair lastOutputS1, feedbackDrive; // the last stage's S1 | S3 outputs, and the next first drive
 
     StagePrototype prototype[stageCount];
 
@@ -474,6 +469,7 @@ struct PhotocellNetwork::Workspace
                 out.feedbackSlope = a * splat (curveLinear);
                 out.feedbackCurve = a * splat (curveHyperbolic);
                 out.feedbackOffset = splat (driveOrigin) - a * splat (curveOffset);
+                out.feedbackScale = splat (feedback * stageHalfSwing);
             }
         }
     }
@@ -531,7 +527,7 @@ struct PhotocellNetwork::Workspace
             const Pair s1 = k.s1Gain * cP;
             const Pair s1Rest = s1 + swapHalves (s1) + lowHalves (cQ) + k.emitterPath * e;
             feedbackDrive = coefficients.feedbackSlope * z
-                          + (s1Rest * splat (feedback * stageHalfSwing) + coefficients.feedbackOffset)
+                          + (s1Rest * coefficients.feedbackScale + coefficients.feedbackOffset)
                           + coefficients.feedbackCurve / z;
         }
 
@@ -547,7 +543,7 @@ struct PhotocellNetwork::Workspace
         stageFeedback[j] = lowHalves (outQ);
 
         if (lastStage)
-            feedbackValue = stageFeedback[j] * splat (feedback);
+            lastOutputS1 = outQ;
 
         return next;
     }
@@ -603,7 +599,7 @@ void PhotocellNetwork::load (Workspace& w) const noexcept
     light.darkTimeConstant = darkTimeConstant;
     light.guessExponent (light.photo * splat (timeConstantExponent) * splat (log2OfE));
     w.resistance = pairOf (resistanceLeft, resistanceRight);
-    w.feedbackValue = pairOf (feedbackLeft, feedbackRight);
+    w.lastOutputS1 = Pair {}; // written by every sample
     w.feedbackDrive = pairOf (feedbackDriveLeft, feedbackDriveRight);
 
     for (int j = 0; j < stagesPerSide; ++j)
@@ -644,7 +640,8 @@ void PhotocellNetwork::store (const Workspace& w) noexcept
     timeConstantLeft = light.timeConstant[0]; timeConstantRight = light.timeConstant[1];
     driveLeft = light.drive[0];               driveRight = light.drive[1];
     resistanceLeft = w.resistance[0];     resistanceRight = w.resistance[1];
-    feedbackLeft = w.feedbackValue[0];    feedbackRight = w.feedbackValue[1];
+    feedbackLeft = w.lastOutputS1[0] * feedback;
+    feedbackRight = w.lastOutputS1[1] * feedback;
     feedbackDriveLeft = w.feedbackDrive[0]; feedbackDriveRight = w.feedbackDrive[1];
 
     for (int j = 0; j < stagesPerSide; ++j)
