@@ -394,11 +394,12 @@ struct PhotocellNetwork::Workspace
         }
     };
 
-    // Per stage, the prototypes' constant parts in the P and Q layout.
+    // Per stage, the prototypes' constant parts in the P and Q layout; the capacitances come
+    // multiplied by the bilinear transform's K, since every s term meets it.
     struct StagePrototype
     {
-        Pair capacitanceP, numeratorConstantP, denominatorConstantP; // {Cj | Cser}, {g (Cj/Cc + 1) | 0}, {Cj/Cc + 1 | 1}
-        Pair capacitanceQ, denominatorConstantQ;                     // {Cc | Cj}, {Cc/Cj + 1 | Cj/Cc + 1}
+        Pair capacitanceKP, numeratorConstantP, denominatorConstantP; // K {Cj | Cser}, {g (Cj/Cc + 1) | 0}, {Cj/Cc + 1 | 1}
+        Pair capacitanceKQ, denominatorConstantQ;                     // K {Cc | Cj}, {Cc/Cj + 1 | Cj/Cc + 1}
     };
 
     // Lamps and cells, { left, right, left, right }
@@ -406,23 +407,20 @@ struct PhotocellNetwork::Workspace
     Pair resistance;
 
     // Stages: the sections' past inputs and outputs in the P and Q layout, the last S1 output
-    // of each stage in both halves, and the global feedback.
+    // of each stage in the low half (the high half 0), and the global feedback.
     Pair xP[stageCount], yP[stageCount], xQ[stageCount], yQ[stageCount], stageFeedback[stageCount];
     Pair lastOutputS1, feedbackDrive; // the last stage's S1 | S3 outputs, and the next first drive
 
     StagePrototype prototype[stageCount];
 
-    float seriesResistor, emitterGain, bilinearK, ldrExponent, ldrLightScale, feedback;
+    float seriesResistor, emitterGain, ldrExponent, ldrLightScale, feedback;
 
     // Each section H(s) = (A s + B) / (D s + E) goes through the bilinear transform
     // s = K (1 - 1/z) / (1 + 1/z): q = 1 / (D K + E), b0 = (A K + B) q, b1 = (B - A K) q,
-    // a1 = (E - D K) q.
-    void bilinear (Pair a, Pair b, Pair d, Pair e, Pair& b0, Pair& b1, Pair& a1) const noexcept
+    // a1 = (E - D K) q. Here with A K and D K given.
+    static void bilinear (Pair ak, Pair b, Pair dk, Pair e, Pair& b0, Pair& b1, Pair& a1) noexcept
     {
-        const Pair k = splat (bilinearK);
-        const Pair dk = d * k;
         const Pair q = splat (1.0f) / (dk + e);
-        const Pair ak = a * k;
         b0 = (ak + b) * q;
         b1 = (b - ak) * q;
         a1 = (e - dk) * q;
@@ -448,9 +446,9 @@ struct PhotocellNetwork::Workspace
             const auto& proto = prototype[j];
             auto& c = out.stage[j];
 
-            bilinear (numeratorP * proto.capacitanceP, proto.numeratorConstantP, sum * proto.capacitanceP,
+            bilinear (numeratorP * proto.capacitanceKP, proto.numeratorConstantP, sum * proto.capacitanceKP,
                       proto.denominatorConstantP, c.b0P, c.b1P, c.a1P);
-            bilinear (numeratorQ * proto.capacitanceQ, splat (1.0f), denominatorQ * proto.capacitanceQ,
+            bilinear (numeratorQ * proto.capacitanceKQ, splat (1.0f), denominatorQ * proto.capacitanceKQ,
                       proto.denominatorConstantQ, c.b0Q, c.b1Q, c.a1Q);
 
             // The stage output sum S1 + S3 is (b0(S1) (b0(S0) + b0(S2)) + b0(S3)) x + (the past);
@@ -516,23 +514,23 @@ struct PhotocellNetwork::Workspace
 
         const Pair cP = k.b1P * xP[j] - k.a1P * yP[j]; // c0 | c2
         const Pair cQ = k.b1Q * xQ[j] - k.a1Q * yQ[j]; // c1 | c3
-        const Pair e = stageFeedback[j] * emitterScale;
+        const Pair e = stageFeedback[j] * emitterScale; // e | 0
 
-        const Pair u = k.s1Gain * cP + cQ;
-        const Pair past = u + swapHalves (u) + k.emitterPath * e;
+        const Pair u = k.s1Gain * cP + cQ + k.emitterPath * e;
+        const Pair past = u + swapHalves (u);
         const Pair next = clampDriveWhenNeeded (k.slope * z + (past * splat (stageHalfSwing) + k.offset) + k.curve / z);
 
         if (lastStage)
         {
-            const Pair s1 = k.s1Gain * cP;
-            const Pair s1Rest = s1 + swapHalves (s1) + lowHalves (cQ) + k.emitterPath * e;
+            const Pair s1 = k.s1Gain * cP + k.emitterPath * e;
+            const Pair s1Rest = s1 + swapHalves (s1) + lowHalves (cQ);
             feedbackDrive = coefficients.feedbackSlope * z
                           + (s1Rest * coefficients.feedbackScale + coefficients.feedbackOffset)
                           + coefficients.feedbackCurve / z;
         }
 
         const Pair x = stageOutput (z);
-        const Pair inP = x + lowHalfOnly (e);    // S0 takes x plus the emitter feedback, S2 x
+        const Pair inP = x + e;                  // S0 takes x plus the emitter feedback, S2 x
         const Pair outP = k.b0P * inP + cP;      // y0 | y2
         const Pair v = outP + swapHalves (outP); // S1 takes y0 + y2, S3 x
         const Pair inQ = joinHalves (v, x);
@@ -540,7 +538,7 @@ struct PhotocellNetwork::Workspace
 
         xP[j] = inP;  yP[j] = outP + splat (sectionGuard);
         xQ[j] = inQ;  yQ[j] = outQ + splat (sectionGuard);
-        stageFeedback[j] = lowHalves (outQ);
+        stageFeedback[j] = lowHalfOnly (outQ);
 
         if (lastStage)
             lastOutputS1 = outQ;
@@ -608,23 +606,22 @@ void PhotocellNetwork::load (Workspace& w) const noexcept
         w.yP[j] = sectionPair (sections[0].y1, sections[2].y1, j);
         w.xQ[j] = sectionPair (sections[1].x1, sections[3].x1, j);
         w.yQ[j] = sectionPair (sections[1].y1, sections[3].y1, j);
-        w.stageFeedback[j] = sidePair (stageFeedback, j);
+        w.stageFeedback[j] = lowHalfOnly (sidePair (stageFeedback, j));
 
         // The capacitors are the same on both sides.
         const float cj = stageCapacitors[j];
         const float cc = couplingCapacitor;
         const float stageRatio = cj / cc + 1.0f;
         auto& proto = w.prototype[j];
-        proto.capacitanceP = Pair { cj, cj, cj * cc / (cj + cc), cj * cc / (cj + cc) };
+        proto.capacitanceKP = Pair { cj, cj, cj * cc / (cj + cc), cj * cc / (cj + cc) } * splat (bilinearK);
         proto.numeratorConstantP = Pair { emitterGain * stageRatio, emitterGain * stageRatio, 0.0f, 0.0f };
         proto.denominatorConstantP = Pair { stageRatio, stageRatio, 1.0f, 1.0f };
-        proto.capacitanceQ = Pair { cc, cc, cj, cj };
+        proto.capacitanceKQ = Pair { cc, cc, cj, cj } * splat (bilinearK);
         proto.denominatorConstantQ = Pair { cc / cj + 1.0f, cc / cj + 1.0f, stageRatio, stageRatio };
     }
 
     w.seriesResistor = seriesResistor;
     w.emitterGain = emitterGain;
-    w.bilinearK = bilinearK;
     w.ldrExponent = ldrExponent;
     w.ldrLightScale = ldrLightScale;
     w.feedback = feedback;
@@ -789,6 +786,7 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
     // light, stage to stage) that leave most of the processor idle on their own, and side by
     // side they overlap. The cells' long but independent arithmetic runs in loops of its own,
     // where it overlaps from sample to sample.
+    Pair drives[lightStretch];
     Pair light[lightStretch];
     Pair emitterScales[lightStretch];
     CoefficientSet sets[setsPerStretch];
@@ -800,10 +798,17 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
     int count = stretchLength (0);
 
     for (int i = 0; i < count; ++i)
-        light[i] = lampDrive();
+        drives[i] = lampDrive();
 
+    // The first stretch's light levels have no stages beside them; the oscillators' work for
+    // the second stretch goes there instead.
+    const int secondCount = count < numSamples ? stretchLength (count) : 0;
     for (int i = 0; i < count; ++i)
-        light[i] = lightState.advance (light[i]);
+    {
+        light[i] = lightState.advance (drives[i]);
+        if (i < secondCount)
+            drives[i] = lampDrive();
+    }
 
     for (int start = 0;; start += lightStretch)
     {
@@ -814,13 +819,14 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
 
         // The oscillators' calls stay out of the loop below: around a call every vector
         // register would have to be saved.
-        for (int i = 0; i < nextCount; ++i)
-            light[i] = lampDrive();
+        if (start > 0)
+            for (int i = 0; i < nextCount; ++i)
+                drives[i] = lampDrive();
 
         int i = 0;
         for (; i < nextCount; ++i)
         {
-            light[i] = lightState.advance (light[i]);
+            light[i] = lightState.advance (drives[i]);
             runStages (start + i, sets[i / coefficientInterval], emitterScales[i]);
         }
 
