@@ -320,7 +320,7 @@ struct PhotocellNetwork::CoefficientSet
 
     // The global feedback as the next sample's first drive sees it, 7.5 (feedback S1 + 1) + 1,
     // from the last stage's drive z: feedbackSlope z + feedbackCurve / z
-    // + 7.5 feedback (S1 without its input x) + feedbackOffset.
+    // + feedbackScale (S1 without its input x) + feedbackOffset, feedbackScale = 7.5 feedback.
     Pair feedbackSlope, feedbackCurve, feedbackOffset, feedbackScale;
 };
 
@@ -824,14 +824,21 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
                 drives[i] = lampDrive();
 
         int i = 0;
+        const CoefficientSet* set = sets;
         for (; i < nextCount; ++i)
         {
             light[i] = lightState.advance (drives[i]);
-            runStages (start + i, sets[i / coefficientInterval], emitterScales[i]);
+            runStages (start + i, *set, emitterScales[i]);
+            if (i % coefficientInterval == coefficientInterval - 1)
+                ++set;
         }
 
         for (; i < count; ++i)
-            runStages (start + i, sets[i / coefficientInterval], emitterScales[i]);
+        {
+            runStages (start + i, *set, emitterScales[i]);
+            if (i % coefficientInterval == coefficientInterval - 1)
+                ++set;
+        }
 
         if (nextCount == 0)
             break;
