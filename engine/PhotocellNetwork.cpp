@@ -333,7 +333,7 @@ struct PhotocellNetwork::Workspace
     // copies out of the workspace so that it stays in registers over a stretch.
     struct LightState
     {
-        Pair lamp, photo, rise, decay, timeConstant, drive;
+        Pair lamp, photo, rise, decay;
         Pair exponentGuess, tauScale, fallTauScale; // ceil(y) of the cells' exponential, and 0.085 and 0.0425 times 2^that
         float samplePeriod, lampDecay, lampCoefficient, timeConstantExponent, darkTimeConstant;
 
@@ -350,7 +350,6 @@ struct PhotocellNetwork::Workspace
         {
             const Pair t = splat (samplePeriod);
 
-            drive = lampDrive;
             lamp = splat (lampDecay) * lamp + splat (lampCoefficient) * lampDrive;
             photo = decay * photo + rise * lamp;
 
@@ -374,7 +373,6 @@ struct PhotocellNetwork::Workspace
                 guessExponent (y);
             }
 
-            timeConstant = tau;
             rise = t / (tau + t);
             decay = splat (1.0f) - t / (fallTau + t);
             return photo;
@@ -404,7 +402,7 @@ struct PhotocellNetwork::Workspace
 
     // Lamps and cells, { left, right, left, right }
     LightState lightState;
-    Pair resistance;
+    Pair drive, resistance;
 
     // Stages: the sections' past inputs and outputs in the P and Q layout, the last S1 output
     // of each stage in the low half (the high half 0), and the global feedback.
@@ -588,14 +586,13 @@ void PhotocellNetwork::load (Workspace& w) const noexcept
     light.photo = pairOf (photoLeft, photoRight);
     light.rise = pairOf (riseLeft, riseRight);
     light.decay = pairOf (decayLeft, decayRight);
-    light.timeConstant = pairOf (timeConstantLeft, timeConstantRight);
-    light.drive = pairOf (driveLeft, driveRight);
     light.samplePeriod = samplePeriod;
     light.lampDecay = lampDecay;
     light.lampCoefficient = lampCoefficient;
     light.timeConstantExponent = timeConstantExponent;
     light.darkTimeConstant = darkTimeConstant;
     light.guessExponent (light.photo * splat (timeConstantExponent) * splat (log2OfE));
+    w.drive = pairOf (driveLeft, driveRight);
     w.resistance = pairOf (resistanceLeft, resistanceRight);
     w.lastOutputS1 = Pair {}; // written by every sample
     w.feedbackDrive = pairOf (feedbackDriveLeft, feedbackDriveRight);
@@ -634,8 +631,11 @@ void PhotocellNetwork::store (const Workspace& w) noexcept
     photoLeft = light.photo[0];               photoRight = light.photo[1];
     riseLeft = light.rise[0];                 riseRight = light.rise[1];
     decayLeft = light.decay[0];               decayRight = light.decay[1];
-    timeConstantLeft = light.timeConstant[0]; timeConstantRight = light.timeConstant[1];
-    driveLeft = light.drive[0];               driveRight = light.drive[1];
+
+    // The time constant the last light level gives (the same bits as the pass's own)
+    const Pair tau = splat (darkTimeConstant) * fastExponential (splat (timeConstantExponent) * light.photo);
+    timeConstantLeft = tau[0];                timeConstantRight = tau[1];
+    driveLeft = w.drive[0];                   driveRight = w.drive[1];
     resistanceLeft = w.resistance[0];     resistanceRight = w.resistance[1];
     feedbackLeft = w.lastOutputS1[0] * feedback;
     feedbackRight = w.lastOutputS1[1] * feedback;
@@ -846,7 +846,9 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
         count = nextCount;
     }
 
+    // The buffer still holds the last stretch's lamp drives.
     w.lightState = lightState;
+    w.drive = drives[count - 1];
     const int lastSet = (count - 1) / coefficientInterval;
 
     store (w);
