@@ -15,10 +15,15 @@ cmake --build "$build" -j "$jobs"
 
 # Headless: no display is needed; tests that want a window start their own Xvfb.
 unset DISPLAY
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+ctest_log="$build/ctest-summary.log"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$ctest_log"
+total="$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$ctest_log" | tail -n 1)"
 
 # The suite and the built bundles (with their validators) under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang-14, build-asan), then every fuzz target once over its
 # committed seeds from that build. Hosted binaries run behind a private /opt.
 bash "$root/scripts/sanitizers.sh" --with-vst3
 bash "$root/scripts/fuzz.sh" --seeds-only --build-dir "$root/build-asan"
+
+# Reached only when every step above passed (set -e).
+echo "all checks: ${total:-0} passed, 0 failed"
