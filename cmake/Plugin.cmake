@@ -65,6 +65,10 @@ file(GLOB_RECURSE ORBIFLUX_SOURCES CONFIGURE_DEPENDS
 
 add_library(orbiflux_core STATIC ${ORBIFLUX_SOURCES})
 
+# Embedded pictures and fonts (resources/); their header is OrbifluxBinaryData.h.
+add_subdirectory("${PROJECT_SOURCE_DIR}/resources" "${PROJECT_BINARY_DIR}/resources")
+target_link_libraries(orbiflux_core PUBLIC orbiflux_resources)
+
 # Our code sees JUCE exactly as the plug-in target compiles it (module headers, plug-in
 # identity macros, configuration), without compiling JUCE a second time.
 target_include_directories(orbiflux_core

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lilv-utils
     zlib1g-dev
+    fonts-roboto-unhinted fonts-font-awesome
     clang libclang-rt-14-dev
     xvfb xauth
 )
