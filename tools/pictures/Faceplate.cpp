@@ -209,19 +209,17 @@ namespace
         constexpr float corner = 14.0f;
         g.setColour (juce::Colours::black.withAlpha (0.16f));
         g.fillRoundedRectangle (area, corner);
-        g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.drawRoundedRectangle (area, corner, 1.6f);
-        g.setColour (juce::Colours::white.withAlpha (0.09f));
-        g.drawRoundedRectangle (area.translated (0.0f, 1.6f), corner, 1.0f);
 
         // The title sits on the top edge, breaking the line.
         const auto font = boldFont (27.0f).withExtraKerningFactor (0.3f);
         const auto box = textBounds (font, title).withCentre ({ area.getCentreX(), area.getY() });
         {
             juce::Graphics::ScopedSaveState save (g);
-            g.reduceClipRegion (box.expanded (16.0f, 4.0f).toNearestInt());
-            g.setColour (colours::panel.darker (0.05f));
-            g.fillRect (box.expanded (16.0f, 4.0f));
+            g.excludeClipRegion (box.expanded (14.0f, 6.0f).toNearestInt());
+            g.setColour (juce::Colours::black.withAlpha (0.55f));
+            g.drawRoundedRectangle (area, corner, 1.6f);
+            g.setColour (juce::Colours::white.withAlpha (0.09f));
+            g.drawRoundedRectangle (area.translated (0.0f, 1.6f), corner, 1.0f);
         }
         drawLegend (g, title, font, box, colours::amber);
     }

@@ -74,21 +74,21 @@ namespace
         }
     }
 
-    juce::Path pointerKnobOutline (juce::Point<float> c, float degrees)
+    // The raised head of the pointer knob: a long tapered beak and a short rounded tail,
+    // drawn pointing up around the origin, then turned into place.
+    juce::Path pointerHead (juce::Point<float> c, float degrees)
     {
-        // Drawn pointing up around the origin, then turned into place.
-        constexpr float r = pointerBodyRadius;
         constexpr float tip = pointerTipRadius;
-        constexpr float tipHalfWidth = 6.5f;
-        constexpr float shoulderDegrees = 38.0f;
-        const auto shoulder = polar ({}, r, -shoulderDegrees);
+        constexpr float half = pointerBodyRadius * 0.46f;
+        constexpr float tail = pointerBodyRadius * 0.82f;
 
         juce::Path p;
-        p.startNewSubPath (tipHalfWidth, -tip + 6.0f);
-        p.quadraticTo (0.0f, -tip - 1.5f, -tipHalfWidth, -tip + 6.0f);
-        p.quadraticTo (shoulder.x * 0.55f, -r * 1.05f, shoulder.x, shoulder.y);
-        p.addCentredArc (0.0f, 0.0f, r, r, 0.0f, toRadians (360.0f - shoulderDegrees), toRadians (shoulderDegrees));
-        p.quadraticTo (-shoulder.x * 0.55f, -r * 1.05f, tipHalfWidth, -tip + 6.0f);
+        p.startNewSubPath (3.2f, -tip + 2.5f);
+        p.quadraticTo (0.0f, -tip - 0.8f, -3.2f, -tip + 2.5f);
+        p.cubicTo (-half * 0.55f, -tip * 0.62f, -half, -tip * 0.3f, -half, 0.0f);
+        p.cubicTo (-half, tail * 0.62f, -half * 0.55f, tail, 0.0f, tail);
+        p.cubicTo (half * 0.55f, tail, half, tail * 0.62f, half, 0.0f);
+        p.cubicTo (half, -tip * 0.3f, half * 0.55f, -tip * 0.62f, 3.2f, -tip + 2.5f);
         p.closeSubPath();
         p.applyTransform (juce::AffineTransform::rotation (toRadians (degrees)).translated (c));
         return p;
@@ -98,45 +98,41 @@ namespace
 //==============================================================================================
 void drawPointerKnob (juce::Graphics& g, juce::Point<float> c, float degrees)
 {
-    const auto outline = pointerKnobOutline (c, degrees);
-    castShadow (g, outline, 2.0f * pointerBodyRadius);
+    const auto base = circle (c, pointerBodyRadius);
+    const auto head = pointerHead (c, degrees);
+    auto whole = base;
+    whole.addPath (head);
+    castShadow (g, whole, 2.0f * pointerBodyRadius);
 
-    // Bakelite body: nearly black, lifted towards the light.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4644), polar (c, pointerTipRadius, lightDegrees),
-                                             juce::Colour (0xff080707), polar (c, pointerBodyRadius, lightDegrees + 180.0f), false));
-    g.fillPath (outline);
+    // Round bakelite base with a bevelled rim.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3d3a38), polar (c, pointerBodyRadius, lightDegrees),
+                                             juce::Colour (0xff060505), polar (c, pointerBodyRadius, lightDegrees + 180.0f), false));
+    g.fillPath (base);
+    const auto inner = pointerBodyRadius - 4.0f;
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff100f0f), polar (c, inner, lightDegrees),
+                                             juce::Colour (0xff2a2827), polar (c, inner, lightDegrees + 180.0f), false));
+    g.fillEllipse (c.x - inner, c.y - inner, 2.0f * inner, 2.0f * inner);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.strokePath (base, juce::PathStrokeType (1.0f));
 
-    // A raised top face, slightly inset, catches more light than the flanks.
-    auto top = outline;
-    top.applyTransform (juce::AffineTransform::scale (0.78f, 0.78f, c.x, c.y));
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a3735), polar (c, pointerBodyRadius, lightDegrees),
-                                             juce::Colour (0xff121111), polar (c, pointerBodyRadius, lightDegrees + 180.0f), false));
-    g.fillPath (top);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.strokePath (top, juce::PathStrokeType (1.0f));
-
-    // Rim light along the edge facing the light, dark along the far edge.
+    // The head stands on the base and throws a short shadow onto it.
+    juce::DropShadow (juce::Colours::black.withAlpha (0.75f), 5, { 0, 3 }).drawForPath (g, head);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4d4946), polar (c, pointerBodyRadius * 0.5f, lightDegrees),
+                                             juce::Colour (0xff0a0909), polar (c, pointerBodyRadius * 0.5f, lightDegrees + 180.0f), false));
+    g.fillPath (head);
     {
         juce::Graphics::ScopedSaveState save (g);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.35f), polar (c, pointerBodyRadius, lightDegrees),
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.4f), polar (c, pointerBodyRadius * 0.6f, lightDegrees),
                                                  juce::Colours::white.withAlpha (0.0f), c, false));
-        g.strokePath (outline, juce::PathStrokeType (1.6f));
+        g.strokePath (head, juce::PathStrokeType (1.3f));
     }
+    specular (g, head, polar (c, pointerBodyRadius * 0.3f, lightDegrees), pointerBodyRadius * 0.45f, 0.16f);
 
-    specular (g, top, polar (c, pointerBodyRadius * 0.45f, lightDegrees), pointerBodyRadius * 0.6f, 0.18f);
-
-    // Cream inlay along the pointer, with a dark groove under it.
+    // Cream inlay along the top of the beak.
     g.setColour (juce::Colours::black.withAlpha (0.6f));
-    strokeRadial (g, c.translated (0.0f, 1.0f), 10.0f, pointerTipRadius - 7.0f, degrees, 5.0f);
+    strokeRadial (g, c.translated (0.0f, 1.0f), 4.0f, pointerTipRadius - 7.0f, degrees, 4.8f);
     g.setColour (colours::cream);
-    strokeRadial (g, c, 10.0f, pointerTipRadius - 7.5f, degrees, 3.2f);
-
-    // Centre boss.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2c2a29), polar (c, 7.0f, lightDegrees),
-                                             juce::Colour (0xff050505), polar (c, 7.0f, lightDegrees + 180.0f), false));
-    g.fillEllipse (c.x - 7.0f, c.y - 7.0f, 14.0f, 14.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawEllipse (c.x - 7.0f, c.y - 7.0f, 14.0f, 14.0f, 0.8f);
+    strokeRadial (g, c, 4.0f, pointerTipRadius - 7.5f, degrees, 3.0f);
 }
 
 void drawRotaryKnob (juce::Graphics& g, juce::Point<float> c, float R, float r, float degrees)
@@ -175,9 +171,9 @@ void drawRotaryKnob (juce::Graphics& g, juce::Point<float> c, float R, float r, 
     // The pointer: a cream line across the shoulder.
     const auto pointerWidth = juce::jmax (3.6f * s, 2.8f);
     g.setColour (juce::Colours::black.withAlpha (0.55f));
-    strokeRadial (g, c.translated (0.0f, 1.0f * s), r + 1.0f * s, bandInner - 1.0f * s, degrees, pointerWidth + 1.4f);
+    strokeRadial (g, c.translated (0.0f, 1.0f * s), r + 1.0f * s, R - 0.5f * s, degrees, pointerWidth + 1.4f);
     g.setColour (colours::cream);
-    strokeRadial (g, c, r + 1.5f * s, bandInner - 1.5f * s, degrees, pointerWidth);
+    strokeRadial (g, c, r + 1.5f * s, R - 1.2f * s, degrees, pointerWidth);
 
     // Cap: a lip of shadow, the spun metal disc, a dark engraved line continuing the pointer.
     juce::DropShadow (juce::Colours::black.withAlpha (0.7f), juce::jmax (1, juce::roundToInt (3.0f * s)), { 0, juce::jmax (1, juce::roundToInt (1.5f * s)) })

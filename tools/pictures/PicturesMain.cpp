@@ -131,7 +131,35 @@ namespace
             g.addTransform (juce::AffineTransform::scale (scale));
             drawPreview (g, images, true);
             ok &= writePng (preview, out.getChildFile ("preview_" + juce::String (width) + ".png"));
+
+            // Full-size details, to judge the pixels rather than the whole.
+            if (width == canvasWidth)
+                for (const auto& [name, area] : { std::pair<const char*, juce::Rectangle<int>> { "left", { 0, 60, 760, 640 } },
+                                                  { "centre", { 640, 60, 640, 710 } },
+                                                  { "right", { 1160, 60, 760, 640 } } })
+                    ok &= writePng (preview.getClippedImage (area).createCopy(), out.getChildFile ("detail_" + juce::String (name) + ".png"));
         }
+
+        // The knobs and switches at twice their size on the faceplate colour.
+        juce::Image sheet (juce::Image::RGB, 2 * (186 + 187 + 66 + 74 + 74 + 40), 2 * 180, true);
+        {
+            juce::Graphics g (sheet);
+            g.fillAll (juce::Colour (0xff333131));
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            const auto load = [&images] (const char* name) { return juce::ImageFileFormat::loadFrom (images.getChildFile (name)); };
+            int x = 5;
+            for (const auto& [name, frames, frame] : { std::tuple<const char*, int, int> { largeStrip.fileName, 128, 40 },
+                                                       { waveStrip.fileName, 11, 6 }, { smallStrip.fileName, 128, 90 } })
+            {
+                const auto strip = load (name);
+                const auto h = strip.getHeight() / frames;
+                g.drawImage (strip, x, 5, strip.getWidth(), h, 0, frame * h, strip.getWidth(), h);
+                x += strip.getWidth() + 5;
+            }
+            g.drawImageAt (load ("toggle_off.png"), x, 40);
+            g.drawImageAt (load ("toggle_on.png"), x + 79, 40);
+        }
+        ok &= writePng (sheet, out.getChildFile ("detail_knobs.png"));
         return ok;
     }
 }
