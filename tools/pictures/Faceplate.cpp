@@ -97,8 +97,11 @@ namespace
         float width = 0.0f;
         for (const auto& line : lines)
             width = juce::jmax (width, textBounds (font, line).getWidth());
+        // Names above and below the knob sit a little further out, clear of their diagonal
+        // neighbours' corners.
+        const auto vertical = std::cos (toRadians (degrees));
         const auto lineHeight = font.getHeight() * 0.98f;
-        const auto box = boxOutside (centre, radius, degrees, width, lineHeight * (float) lines.size());
+        const auto box = boxOutside (centre, radius + 10.0f * vertical * vertical, degrees, width, lineHeight * (float) lines.size());
 
         const auto side = std::sin (toRadians (degrees));
         const auto justification = side > 0.3f ? juce::Justification::centredLeft
@@ -140,7 +143,7 @@ namespace
     // under the numbers and minor ticks halfway between.
     void drawScale (juce::Graphics& g, juce::Point<float> c, float start, float end, const juce::Array<float>& numbers)
     {
-        const auto font = boldFont (19.0f);
+        const auto font = boldFont (21.0f);
         const auto angleOf = [&] (float v) { return rotaryAngle ((v - start) / (end - start)); };
         for (int i = 0; i < numbers.size(); ++i)
         {
@@ -157,9 +160,9 @@ namespace
     {
         for (int k = 0; k < waveCount; ++k)
         {
-            const auto box = boxOutside (c, 71.0f, waveAngle (k), 30.0f, 20.0f);
+            const auto box = boxOutside (c, 70.0f, waveAngle (k), 34.0f, 23.0f);
             const auto path = waveSymbolPath (k, box.reduced (2.0f, 3.0f));
-            const juce::PathStrokeType stroke (2.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            const juce::PathStrokeType stroke (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
             g.setColour (juce::Colours::black.withAlpha (0.45f));
             g.strokePath (path, stroke, juce::AffineTransform::translation (0.0f, 1.2f));
             g.setColour (colours::legend);
@@ -302,9 +305,9 @@ namespace
 
     void drawTypeLegends (juce::Graphics& g, juce::Point<float> c, int count, float (*angle) (int), const char* const* names)
     {
-        const auto font = boldFont (20.0f);
+        const auto font = boldFont (23.0f);
         for (int k = 0; k < count; ++k)
-            drawNameAround (g, c, pointerTipRadius + 9.0f, angle (k), names[k], font, 140.0f);
+            drawNameAround (g, c, pointerTipRadius + 8.0f, angle (k), names[k], font, 150.0f);
     }
 
     void drawSectionLegends (juce::Graphics& g, const Section& s)
@@ -395,9 +398,14 @@ juce::Image renderFaceplate()
     const Section amplitude { tremModePlace, tremLfoPlace, tremRatePlace, tremAmountPlace };
     const Section position { panModePlace, panLfoPlace, panRatePlace, panAmountPlace };
 
-    const auto plateFor = [] (const Section& s)
+    // The plates keep the same margin to the faceplate's outer edges; their inner edges follow
+    // the controls, which sit a little off the canvas's mirror axis.
+    constexpr float plateTop = 176.0f, plateBottom = 682.0f, plateMargin = 24.0f;
+    const auto plateFor = [&] (const Section& s)
     {
-        return juce::Rectangle<float>::leftTopRightBottom (s.mode.centre().x - 225.0f, 150.0f, s.amount.centre().x + 150.0f, 684.0f);
+        const auto outerLeft = s.mode.centre().x < canvas.getCentreX();
+        return outerLeft ? juce::Rectangle<float>::leftTopRightBottom (plateMargin, plateTop, s.amount.centre().x + 154.0f, plateBottom)
+                         : juce::Rectangle<float>::leftTopRightBottom (s.mode.centre().x - 183.0f, plateTop, canvas.getRight() - plateMargin, plateBottom);
     };
     drawSectionPlate (g, plateFor (amplitude), "AMPLITUDE");
     drawSectionPlate (g, plateFor (position), "POSITION");
