@@ -233,7 +233,7 @@ void drawToggle (juce::Graphics& g, juce::Rectangle<float> area, bool leverUp)
     // above, so the raised lever looks a little longer than the lowered one.
     const auto direction = leverUp ? -1.0f : 1.0f;
     const auto length = leverUp ? 30.0f : 27.0f;
-    const auto baseHalf = 5.0f, tipHalf = 3.2f, ball = 6.2f;
+    const auto baseHalf = 5.6f, tipHalf = 3.6f, ball = 7.0f;
     const auto tipY = c.y + direction * length;
 
     juce::Path rod;
