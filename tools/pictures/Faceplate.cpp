@@ -251,17 +251,17 @@ namespace
         face.addEllipse (bounds);
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (face);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14241a), c, juce::Colour (0xff040706), { c.x + r, c.y }, true));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1a3122), c, juce::Colour (0xff050907), { c.x + r, c.y }, true));
         g.fillPath (face);
 
         const auto grid = juce::Colour (0xff90ee90);
         for (int i = 1; i <= 3; ++i)
         {
             const auto rr = r * (float) i / 3.0f - (i == 3 ? 6.0f : 0.0f);
-            g.setColour (grid.withAlpha (i == 3 ? 0.16f : 0.1f));
+            g.setColour (grid.withAlpha (i == 3 ? 0.2f : 0.13f));
             g.drawEllipse (c.x - rr, c.y - rr, 2.0f * rr, 2.0f * rr, 1.4f);
         }
-        g.setColour (grid.withAlpha (0.13f));
+        g.setColour (grid.withAlpha (0.16f));
         g.drawLine (bounds.getX() + 8.0f, c.y, bounds.getRight() - 8.0f, c.y, 1.4f);
         g.drawLine (c.x, bounds.getY() + 8.0f, c.x, bounds.getBottom() - 8.0f, 1.4f);
         for (float d = 10.0f; d < r - 8.0f; d += 10.0f)
@@ -272,7 +272,7 @@ namespace
             }
 
         // Inner shadow where the glass meets the bezel.
-        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, c, juce::Colours::black.withAlpha (0.75f), { c.x + r, c.y }, true));
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, c, juce::Colours::black.withAlpha (0.6f), { c.x + r, c.y }, true));
         g.fillPath (face);
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.11f), polar (c, r * 0.75f, -40.0f),
@@ -360,8 +360,8 @@ juce::Image renderFaceplate()
 
     {
         juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff393737), 0.0f, railHeight,
-                                                 juce::Colour (0xff2a2929), 0.0f, canvas.getBottom(), false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3b3836), 0.0f, railHeight,
+                                                 juce::Colour (0xff2b2928), 0.0f, canvas.getBottom(), false));
         g.fillAll();
     }
     addGrain (image, image.getBounds(), 2, 0x0b1f1);
