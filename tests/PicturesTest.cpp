@@ -12,6 +12,7 @@
 #include "OrbifluxBinaryData.h"
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace
 {
@@ -21,18 +22,19 @@ namespace
         const char* data;
         int size;
         int width, height, frames;
+        bool clearBorder;   // a knob or switch on transparent ground: nothing cut off at a frame's edge
     };
 
     const PictureCase pictureCases[] = {
-        { "background", OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize, 1920, 770, 1 },
-        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 170, 1190, 7 },
-        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 186, 504, 3 },
-        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 187, 1870, 11 },
-        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 186, 21760, 128 },
-        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 66, 8448, 128 },
-        { "toggle off", OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize, 74, 84, 1 },
-        { "toggle on", OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize, 74, 84, 1 },
-        { "about logo", OrbifluxBinaryData::about_logo_png, OrbifluxBinaryData::about_logo_pngSize, 165, 32, 1 },
+        { "background", OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize, 1920, 770, 1, false },
+        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 170, 1190, 7, true },
+        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 186, 504, 3, true },
+        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 187, 1870, 11, true },
+        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 186, 21760, 128, true },
+        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 66, 8448, 128, true },
+        { "toggle off", OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize, 74, 84, 1, true },
+        { "toggle on", OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize, 74, 84, 1, true },
+        { "about logo", OrbifluxBinaryData::about_logo_png, OrbifluxBinaryData::about_logo_pngSize, 165, 32, 1, false },
     };
 
     juce::Image decode (const char* data, int size)
@@ -53,6 +55,16 @@ namespace
             for (int x = 0; x < image.getWidth(); ++x)
                 covered += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
         return (float) covered / (float) (image.getWidth() * image.getHeight());
+    }
+
+    int borderAlpha (const juce::Image& image)
+    {
+        int most = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            most = juce::jmax (most, (int) image.getPixelAt (x, 0).getAlpha(), (int) image.getPixelAt (x, image.getHeight() - 1).getAlpha());
+        for (int y = 0; y < image.getHeight(); ++y)
+            most = juce::jmax (most, (int) image.getPixelAt (0, y).getAlpha(), (int) image.getPixelAt (image.getWidth() - 1, y).getAlpha());
+        return most;
     }
 
     bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -94,7 +106,14 @@ TEST (Pictures, DecodeAtTheirSizesWithWholeFramesThatAreNeverEmpty)
         ASSERT_EQ (image.getHeight() % picture.frames, 0);
 
         for (int k = 0; k < picture.frames; ++k)
-            EXPECT_GT (coverage (frameOf (image, picture.frames, k)), 0.15f) << "frame " << k;
+        {
+            const auto frame = frameOf (image, picture.frames, k);
+            EXPECT_GT (coverage (frame), 0.15f) << "frame " << k;
+            if (picture.clearBorder)
+            {
+                EXPECT_LE (borderAlpha (frame), 16) << "frame " << k << " is cut at its edge";
+            }
+        }
     }
 
     // The faceplate is opaque to its corners: nothing of the host shows through.
