@@ -210,3 +210,58 @@ TEST (Pictures, WordMarkIsOneBlackPathWithTheDeclaredSizeAndViewBox)
     ASSERT_GT (content.getHeight(), 0.0f);
     EXPECT_GT (content.getWidth() / content.getHeight(), 3.0f);
 }
+
+TEST (Pictures, FaceplateScalesSurroundTheRotaryKnobsWhereThePanelPutsThem)
+{
+    const auto background = decode (OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize);
+    ASSERT_TRUE (background.isValid());
+
+    // The brightest pixel within one pixel of the point: a mark drawn there shows, whatever
+    // the rounding.
+    const auto brightness = [&background] (juce::Point<float> centre, float radius, float degrees)
+    {
+        const auto a = juce::degreesToRadians (degrees);
+        const auto x = juce::roundToInt (centre.x + radius * std::sin (a));
+        const auto y = juce::roundToInt (centre.y - radius * std::cos (a));
+        float most = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                most = juce::jmax (most, background.getPixelAt (x + dx, y + dy).getPerceivedBrightness());
+        return most;
+    };
+
+    struct KnobCase
+    {
+        juce::Point<int> topLeft;   // the panel's layout
+        juce::Point<float> centreInFrame;
+        float scaleRadius;          // ticks of the large knobs, dots of the small ones
+        int marks;
+    };
+
+    const KnobCase knobs[] = {
+        { { 156, 472 }, { 93.0f, 85.0f }, 65.0f, 21 }, { { 458, 472 }, { 93.0f, 85.0f }, 65.0f, 21 },
+        { { 1290, 472 }, { 93.0f, 85.0f }, 65.0f, 21 }, { { 1602, 472 }, { 93.0f, 85.0f }, 65.0f, 21 },
+        { { 724, 684 }, { 33.0f, 33.0f }, 33.5f, 11 }, { { 926, 684 }, { 33.0f, 33.0f }, 33.5f, 11 },
+        { { 1120, 684 }, { 33.0f, 33.0f }, 33.5f, 11 },
+    };
+
+    for (const auto& knob : knobs)
+    {
+        const auto centre = knob.topLeft.toFloat() + knob.centreInFrame;
+        SCOPED_TRACE (centre.toString().toStdString());
+
+        // The amount scale's marks are evenly spaced over the sweep; the rate scale's ends are
+        // marked as well, so the two ends are checked on every knob.
+        for (const auto degrees : { -135.0f, 135.0f })
+            EXPECT_GT (brightness (centre, knob.scaleRadius, degrees), 0.7f) << degrees;
+        if (knob.topLeft.x == 458 || knob.topLeft.x == 1602 || knob.marks == 11)
+        {
+            for (int k = 0; k < knob.marks; ++k)
+                EXPECT_GT (brightness (centre, knob.scaleRadius, -135.0f + 270.0f * (float) k / (float) (knob.marks - 1)), 0.7f) << k;
+        }
+
+        // Under the knob itself the plate is plain: no legend there for the knob to hide.
+        for (float degrees = 0.0f; degrees < 360.0f; degrees += 15.0f)
+            EXPECT_LT (brightness (centre, knob.scaleRadius * 0.6f, degrees), 0.3f) << degrees;
+    }
+}
