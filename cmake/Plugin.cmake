@@ -17,6 +17,7 @@ juce_add_plugin(Orbiflux
     VERSION 1.4.1
     COMPANY_NAME "Zelvora"
     COMPANY_WEBSITE "https://www.zelvora.com"
+    COMPANY_EMAIL "support@zelvora.com"
     BUNDLE_ID "com.zelvora.orbiflux"
     PLUGIN_MANUFACTURER_CODE ZlVr
     PLUGIN_CODE Vizo

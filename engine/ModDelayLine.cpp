@@ -93,3 +93,24 @@ float ModDelayLine::processSample (float x) noexcept
 
     return out;
 }
+
+void ModDelayLine::write (const float* x, int numSamples) noexcept
+{
+    if (length <= 0 || numSamples <= 0)
+        return;
+
+    int index = writePosition % length;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        buffer[(size_t) index] = (1.0f + x[i]) - 1.0f;
+
+        if (++index == length)
+            index = 0;
+    }
+
+    lastInput = buffer[(size_t) (index == 0 ? length - 1 : index - 1)];
+    writePosition = index == 0 ? length : index;
+    writePositionFloat = (float) writePosition;
+    delaySmoother.state = delaySmoother.target;
+}
