@@ -200,12 +200,26 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     // an HQ switch inside updateParameters both derive the DSP rate from it.
     sampleRate = newSampleRate;
 
+    // The current values are announced rather than a snapshot, so a change arriving from
+    // another thread meanwhile is not undone.
+    const auto announceValues = [this]
+    {
+        for (auto* p : getParameters())
+            p->sendValueChangedMessageToListeners (p->getValue());
+    };
+
     if (firstPreparePending)
     {
         prepareDsp (hqActive ? newSampleRate * 2.0 : newSampleRate);
         updateParameters();
         reset();
         firstPreparePending = false;
+
+        // Hosts that read the values from the plug-in (LV2 hosts learn them only from change
+        // notifications) see them from the start: the constructor set them before any host
+        // was listening. Not from inside a block, where it would take JUCE's listener lock.
+        if (! preparingInsideBlock)
+            announceValues();
     }
     else if (rateChanged)
     {
@@ -214,11 +228,8 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
         reset();
 
         // Re-announce every value after the rebuild so the host sees the state is unchanged,
-        // and make the next block copy everything again. The current value is sent rather
-        // than a snapshot, so a change arriving from another thread meanwhile is not undone.
-        for (auto* p : getParameters())
-            p->sendValueChangedMessageToListeners (p->getValue());
-
+        // and make the next block copy everything again.
+        announceValues();
         parametersChanged.store (true, std::memory_order_release);
     }
 }
@@ -367,7 +378,10 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // Everything block-sized (oversampler, dry buffers) is sized by prepareToPlay. A host that
     // skips it, or sends more than it announced, gets what JUCE's own clients do in that case.
     if (firstPreparePending || numSamples > blockSize)
+    {
+        const juce::ScopedValueSetter<bool> insideBlock (preparingInsideBlock, true);
         prepareToPlay (sampleRate, juce::jmax (blockSize, numSamples));
+    }
 
     const ScopedFlushDenormals noDenormals;
 

@@ -123,6 +123,9 @@ public:
     int samplesInLastBlock = 0;
     bool wasAtSongStart = false;
 
+    // True while processBlock prepares for a block the host did not prepare for.
+    bool preparingInsideBlock = false;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbifluxAudioProcessor)
 };
