@@ -101,11 +101,19 @@ void ModDelayLine::write (const float* x, int numSamples) noexcept
 
     int index = writePosition % length;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In runs up to the end of the ring, which leaves the loop free of the wrap test.
+    for (int done = 0; done < numSamples;)
     {
-        buffer[(size_t) index] = (1.0f + x[i]) - 1.0f;
+        const int run = std::min (numSamples - done, length - index);
+        float* out = buffer.get() + index;
 
-        if (++index == length)
+        for (int i = 0; i < run; ++i)
+            out[i] = (1.0f + x[done + i]) - 1.0f;
+
+        done += run;
+        index += run;
+
+        if (index == length)
             index = 0;
     }
 

@@ -98,7 +98,7 @@ namespace
     constexpr int setsPerStretch = lightStretch / coefficientInterval;
 
     // Samples per step of the light loop while the network's type is not selected.
-    constexpr int idleLightStride = 8;
+    constexpr int idleLightStride = 16;
 
     // Levels above this bias mean "lamps off".
     constexpr float lampsOffBias = 0.599f;
@@ -807,11 +807,16 @@ void PhotocellNetwork::keepLightLoop (int numSamples, zelvora::QV_QuadratureOsc&
         coarse.samplePeriod = samplePeriod * (float) idleLightStride;
         coarse.retime (coarse.samplePeriod);
 
+        // The drive is taken from the middle of each stride.
+        constexpr int before = idleLightStride / 2 - 1, after = idleLightStride - before - 1;
+
         for (int s = 0; s < strides; ++s)
         {
-            lampLfoLeft.skipTicks (idleLightStride - 1);
-            lampLfoRight.skipTicks (idleLightStride - 1);
+            lampLfoLeft.skipTicks (before);
+            lampLfoRight.skipTicks (before);
             drive = nextLampDrive (lampLfoLeft, lampLfoRight, lampWave, bias);
+            lampLfoLeft.skipTicks (after);
+            lampLfoRight.skipTicks (after);
             coarse.advance (drive);
         }
 
