@@ -9,15 +9,41 @@ namespace zelvora
 {
     namespace
     {
-        // Natural order of full path names, ignoring case, folders and files mixed: "2 Deep"
-        // before "10 Wide" on every platform.
-        struct NaturalPathOrder
+        struct Entry
         {
-            static int compareElements (const juce::File& a, const juce::File& b)
+            juce::File file;
+            bool isFolder;
+        };
+
+        // Natural order ignoring case, folders and files mixed: "2 Deep" before "10 Wide" on
+        // every platform. Siblings share their parent's path up to the separator, so comparing
+        // names orders them as their full paths would.
+        struct NaturalNameOrder
+        {
+            static int compareElements (const Entry& a, const Entry& b)
             {
-                return a.getFullPathName().compareNatural (b.getFullPathName(), false);
+                return a.file.getFileName().compareNatural (b.file.getFileName(), false);
             }
         };
+
+        // The folder's entries, each with what kind it is (the listing knows that already, so no
+        // second look at the disk per entry), in menu order.
+        juce::Array<Entry> sortedEntries (const juce::File& folder)
+        {
+            juce::Array<Entry> entries;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                                    juce::File::FollowSymlinks::yes))
+                entries.add ({ entry.getFile(), entry.isDirectory() });
+
+            if (entries.size() > 1)
+            {
+                NaturalNameOrder order;
+                entries.sort (order);
+            }
+
+            return entries;
+        }
 
         // The folder's path with every link resolved, to recognise a link back into its own
         // ancestry.
@@ -87,23 +113,16 @@ namespace zelvora
         if (depth > maxFolderDepth || ancestors.contains (resolved))
             return;
 
-        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                               juce::File::FollowSymlinks::yes);
+        const auto children = sortedEntries (folder);
 
         if (children.isEmpty())
             return;
 
-        if (children.size() > 1)
-        {
-            NaturalPathOrder order;
-            children.sort (order);
-        }
-
         ancestors.add (resolved);
 
-        for (const auto& child : children)
+        for (const auto& [child, isFolder] : children)
         {
-            if (child.isDirectory())
+            if (isFolder)
             {
                 juce::PopupMenu subMenu;
                 addPresetFolder (subMenu, child, depth + 1, ancestors);
