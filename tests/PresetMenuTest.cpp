@@ -203,9 +203,8 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
     TextChanges changes;
     box.addListener (&changes);
 
-    auto openMenu = [&]
+    auto findMenu = [&]
     {
-        box.showPopup();
         juce::Component* menu = nullptr;
         for (auto* child : panel.getChildren())
             if (child->getName() == "menu")
@@ -213,8 +212,21 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
         return menu;
     };
 
+    // A click, as the library turns it into an (asynchronous) popup.
+    auto openMenu = [&]
+    {
+        {
+            ScopedModifiers mods (leftButton);
+            box.mouseDown (mouseAt (box, leftButton));
+        }
+        box.mouseUp (mouseAt (box));
+        runUntil ([&] { return findMenu() != nullptr; }, 1000);
+        return findMenu();
+    };
+
     auto* menu = openMenu();
     ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (box.isPopupActive());
     EXPECT_GE (menu->getWidth(), 450) << "at least as wide as the box";
     EXPECT_GE (menu->getY(), box.getBottom() - 1) << "opens downwards";
     EXPECT_GT (countOpaquePixels (menu->createComponentSnapshot (menu->getLocalBounds())), menu->getWidth());
