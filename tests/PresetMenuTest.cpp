@@ -335,6 +335,30 @@ TEST (PresetMenuBadInput, LoopingLinksEndTheScan)
     EXPECT_EQ (scan (box, tree.path()), "1:a sub[2:b !loop[] !self[]]");
 }
 
+TEST (PresetMenuBadInput, FolderLinksThatFanOutAreExpandedOnce)
+{
+    // Every level links twice to the next: 2^20 paths to the deepest preset.
+    TempTree tree;
+    constexpr int levels = 20;
+
+    for (int level = 0; level < levels; ++level)
+    {
+        const auto folder = tree.folder ("L" + juce::String (level));
+        folder.getChildFile ("p.zvp").create();
+
+        if (level + 1 < levels)
+        {
+            for (const auto* name : { "a", "b" })
+                ASSERT_TRUE (tree.root.getChildFile ("L" + juce::String (level + 1))
+                                 .createSymbolicLink (folder.getChildFile (name), true));
+        }
+    }
+
+    QV_PresetMenu box;
+    box.refreshPresetList (tree.root.getChildFile ("L0").getFullPathName());
+    EXPECT_EQ (box.presetNames.size(), levels) << "each level's preset once, under its first link";
+}
+
 TEST (PresetMenuBadInput, DeepNestingIsCutAtTheDepthLimit)
 {
     TempTree tree;
