@@ -1,4 +1,5 @@
 #include "editor/QV_AboutGUI.h"
+#include "editor/Typefaces.h"
 #include "engine/PluginProcessor.h"
 #include "settings/PluginSettings.h"
 #include "OrbifluxBinaryData.h"
@@ -24,7 +25,7 @@ namespace zelvora
     }
 
     QV_AboutGUI::QV_AboutGUI()
-        : closeButton (std::make_unique<juce::TextButton>())
+        : closeButton (std::make_unique<QV_TextButton> (juce::Colours::white, juce::Colours::white))
     {
         contentBox.setName ("about_contentBox");
         titleLabel.setName ("about_title");
@@ -54,9 +55,8 @@ namespace zelvora
 
         closeButton->setButtonText ("x");
         closeButton->setClickingTogglesState (false);
+        closeButton->buttonLookAndFeel.buttonFont = fontOf (regularTypeface(), closeFontHeight);
         closeButton->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        closeButton->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-        closeButton->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         closeButton->addListener (this);
 
         for (auto* label : { &titleLabel, &versionLabel, &contentBox, &footerLabel })

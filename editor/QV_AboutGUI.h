@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
+#include "editor/widgets/QV_TextButton.h"
 
 namespace zelvora
 {
@@ -31,7 +32,7 @@ namespace zelvora
         juce::Label titleLabel;
         juce::Label versionLabel;
         juce::Label footerLabel;
-        std::unique_ptr<juce::TextButton> closeButton;
+        std::unique_ptr<QV_TextButton> closeButton;
 
         static constexpr int logoY = 20;
 

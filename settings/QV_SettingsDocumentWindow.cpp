@@ -18,6 +18,15 @@ namespace zelvora
 
     bool QV_SettingsDocumentWindow::desktopAvailable()
     {
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+
+       #if JUCE_LINUX || JUCE_BSD
+        // Tests may stand in a display record without any X server behind it.
+        return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+            || juce::SystemStats::getEnvironmentVariable ("WAYLAND_DISPLAY", {}).isNotEmpty();
+       #else
+        return true;
+       #endif
     }
 }

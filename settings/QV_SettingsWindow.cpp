@@ -26,7 +26,7 @@ namespace zelvora
         documentWindow.setContentNonOwned (&settingsGUI, true);
 
         // Centring asks the desktop for the monitor area; without a display keep the position.
-        if (QV_SettingsDocumentWindow::desktopAvailable())
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
             documentWindow.centreAroundComponent (ownerPanel, settingsGUI.getWidth(), settingsGUI.getHeight());
 
         documentWindow.setVisible (true);
