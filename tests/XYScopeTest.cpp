@@ -4,6 +4,8 @@
 #include "settings/PluginSettings.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
+#include "editor/PluginLookAndFeel.h"
 
 using zelvora::QV_XYScope;
 using testsupport::ScopedBaseFolder;
@@ -351,4 +353,67 @@ TEST (XYScope, GlowMatchesJuceGlowEffect)
 
     EXPECT_LE (worst, 2);
     testsupport::savePictureIfAsked (actual, "scope-glow", panelColour);
+}
+
+namespace
+{
+    juce::Component* openMenuIn (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                return child;
+
+        return nullptr;
+    }
+}
+
+// A right click opens the mode menu inside the panel; picking "Long Tail" with the keyboard
+// switches and stores the mode, Escape changes nothing, a left click opens nothing.
+TEST (XYScope, RightClickMenuInsideThePanel)
+{
+    using namespace widgettest;
+    ScopedVirtualDisplay display;
+    ScopedBaseFolder tree;
+    PluginSettings settings;
+    settings.loadSettings();
+
+    pluginLookAndFeel lookAndFeel;
+    juce::Component panel;
+    panel.setLookAndFeel (&lookAndFeel);
+    panel.setBounds (0, 0, 1920, 770);
+    QV_XYScope scope (&settings);
+    panel.addAndMakeVisible (scope);
+    scope.setBounds (812, 272, 300, 300);
+
+    auto press = [&] (juce::ModifierKeys mods)
+    {
+        {
+            ScopedModifiers held (mods);
+            scope.mouseDown (mouseAt (scope, mods));
+        }
+
+        return openMenuIn (panel);
+    };
+
+    EXPECT_EQ (press (leftButton), nullptr);
+
+    auto* menu = press (rightButton);
+    ASSERT_NE (menu, nullptr);
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (runUntil ([&] { return openMenuIn (panel) == nullptr; }));
+    runFor (20);
+    EXPECT_EQ (scope.scopeMode, 0);
+    EXPECT_TRUE (settings.customSettings.isEmpty());
+
+    menu = press (rightButton);
+    ASSERT_NE (menu, nullptr);
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (runUntil ([&] { return scope.scopeMode == 1; }));
+    EXPECT_TRUE (tree.settingsFile().loadFileAsString().contains ("scopeMode=\"1\""));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runUntil ([&] { return openMenuIn (panel) == nullptr; });
+    panel.setLookAndFeel (nullptr);
 }

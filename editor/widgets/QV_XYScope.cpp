@@ -36,7 +36,9 @@ namespace zelvora
 
     void QV_XYScope::mouseDown (const juce::MouseEvent& event)
     {
-        if (event.mods.isRightButtonDown())
+        juce::ignoreUnused (event);
+
+        if (juce::ModifierKeys::getCurrentModifiers().isRightButtonDown())
             showScopeModeMenu();
     }
 
