@@ -335,20 +335,22 @@ TEST (XYScope, GlowMatchesJuceGlowEffect)
         juce::Graphics g (expected);
         reference.applyEffect (expected, g, 1.0f, 0.5f);
     }
-    {
-        zelvora::ScopeGlow glow;
-        glow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
-        juce::Graphics g (actual);
-        glow.applyEffect (actual, g, 1.0f, 0.5f);
-    }
+    zelvora::ScopeGlow glow;
+    glow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+    glow.applyInPlace (actual, 0.5f);
 
+    // Premultiplied, as the pixels are stored: a faint pixel's unpremultiplied hue means little.
+    const juce::Image::BitmapData expectedPixels (expected, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData actualPixels (actual, juce::Image::BitmapData::readOnly);
     int worst = 0;
+
     for (int y = 0; y < scopeSize; ++y)
         for (int x = 0; x < scopeSize; ++x)
         {
-            const auto e = expected.getPixelAt (x, y), a = actual.getPixelAt (x, y);
+            const auto e = *reinterpret_cast<const juce::PixelARGB*> (expectedPixels.getPixelPointer (x, y));
+            const auto a = *reinterpret_cast<const juce::PixelARGB*> (actualPixels.getPixelPointer (x, y));
             worst = std::max ({ worst, std::abs (e.getAlpha() - a.getAlpha()), std::abs (e.getRed() - a.getRed()),
-                                  std::abs (e.getGreen() - a.getGreen()), std::abs (e.getBlue() - a.getBlue()) });
+                                std::abs (e.getGreen() - a.getGreen()), std::abs (e.getBlue() - a.getBlue()) });
         }
 
     EXPECT_LE (worst, 2);

@@ -131,7 +131,7 @@ namespace zelvora
         path.cubicTo ((p0 + p1) / 2.0f, (p1 + p2) / 2.0f, p2);
         g.strokePath (path, juce::PathStrokeType (classicStrokeWidth, juce::PathStrokeType::mitered,
                                                   juce::PathStrokeType::butt));
-        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+        glow.applyInPlace (scopeImage, glowAlpha);
     }
 
     void QV_XYScope::drawLongTail()
@@ -155,7 +155,7 @@ namespace zelvora
             g.strokePath (path.createPathWithRoundedCorners (longTailCornerRadius), stroke);
         }
 
-        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+        glow.applyInPlace (scopeImage, glowAlpha);
     }
 
     void QV_XYScope::drawPoints()
@@ -170,7 +170,7 @@ namespace zelvora
             g.fillEllipse (p.x - dotSize / 2.0f, p.y - dotSize / 2.0f, dotSize, dotSize);
         }
 
-        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+        glow.applyInPlace (scopeImage, glowAlpha);
     }
 
     juce::PopupMenu QV_XYScope::createScopeModeMenu() const
