@@ -1,10 +1,11 @@
 // The XY scope's message-thread cost per 50 ms tick. "percent_of_tick" is the share of one
 // core that a tick every 50 ms takes (CPU time per tick / 50 ms x 100).
-//   ScopeTick/<mode>          a moving trail: the new point and the redraw into the image
+//   ScopeTick/<mode>          a moving trail: the new point and the redraw into the image only
 //   ScopeTickIdle             an unchanged trail: the check that keeps the picture
-//   ScopeRepaint/<width>      the repaint the redraw asks for, as the host draws it: the
-//                             scope's area of the panel (background below, the scope at alpha
-//                             0.5) at the editor's scale for a window <width> wide
+//   ScopeFrame/<width>/<mode> a moving trail in the open editor: the new point, the redraw and
+//                             the repaint it asks for as the host draws it (the changed part of
+//                             the panel: background below, the scope at alpha 0.5) at the
+//                             editor's scale for a window <width> wide
 //   ScopeGlow/<juce>          the glow alone: 1 = JUCE's GlowEffect, 0 = the scope's own
 
 #include <benchmark/benchmark.h>
@@ -91,7 +92,10 @@ namespace
                                                             OrbifluxBinaryData::background_pngSize);
     };
 
-    void scopeRepaint (benchmark::State& state)
+    // A moving trail as the open editor shows it: the new point, the redraw, and the repaint
+    // it asks for as the host draws it (the panel's background below, the scope at alpha 0.5,
+    // all at the editor's scale, clipped to the changed area).
+    void scopeFrame (benchmark::State& state)
     {
         const auto windowWidth = (int) state.range (0);
         const auto scale = (float) windowWidth / 1920.0f;
@@ -99,7 +103,7 @@ namespace
 
         juce::Component panel;
         Background background;
-        BenchScope s (1);
+        BenchScope s ((int) state.range (1));
         panel.setBounds (0, 0, 1920, 770);
         panel.addAndMakeVisible (background);
         background.setBounds (panel.getLocalBounds());
@@ -109,14 +113,21 @@ namespace
         s.scope.updateImage();
 
         juce::Image window (juce::Image::ARGB, windowWidth, windowHeight, true);
-        const auto dirty = s.scope.getBounds().toFloat().transformedBy (juce::AffineTransform::scale (scale))
-                               .getSmallestIntegerContainer();
+        const auto toWindow = juce::AffineTransform::scale (scale);
+        int tick = zelvora::QV_XYScope::maxTrailPoints;
 
         for (auto _ : state)
         {
+            s.scope.addTrailPoint (modulationPoint (tick++));
+
+            if (! s.scope.updateImage())
+                continue;
+
+            const auto dirty = (s.scope.getChangedArea() + s.scope.getPosition()).toFloat()
+                                   .transformedBy (toWindow).getSmallestIntegerContainer();
             juce::Graphics g (window);
             g.reduceClipRegion (dirty);
-            g.addTransform (juce::AffineTransform::scale (scale));
+            g.addTransform (toWindow);
             panel.paintEntireComponent (g, true);
         }
 
@@ -159,5 +170,6 @@ namespace
 
 BENCHMARK (scopeTick)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (scopeTickIdle)->Unit (benchmark::kMicrosecond);
-BENCHMARK (scopeRepaint)->ArgName ("width")->Arg (960)->Arg (1440)->Unit (benchmark::kMicrosecond);
+BENCHMARK (scopeFrame)->ArgNames ({ "width", "mode" })->ArgsProduct ({ { 960, 1440 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowOnly)->ArgName ("juce")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

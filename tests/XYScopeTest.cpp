@@ -419,3 +419,42 @@ TEST (XYScope, RightClickMenuInsideThePanel)
     runUntil ([&] { return openMenuIn (panel) == nullptr; });
     panel.setLookAndFeel (nullptr);
 }
+
+// Only the changed part of the scope is repainted: every pixel that differs between two
+// pictures lies inside the changed area, in every mode, as the trace moves and as it empties.
+TEST (XYScope, ChangedAreaHoldsEveryChangedPixel)
+{
+    const auto circle = circleOldestFirst();
+
+    for (int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (modeName (mode));
+        Scope s (mode);
+        ASSERT_TRUE (s.scope.updateImage());
+        EXPECT_EQ (s.scope.getChangedArea(), s.scope.scopeImage.getBounds());  // the first picture
+
+        std::vector<juce::Point<double>> feed (circle.begin(), circle.end());
+        feed.insert (feed.end(), (size_t) QV_XYScope::maxTrailPoints, juce::Point<double> (60.0, 240.0));
+
+        for (const auto& p : feed)
+        {
+            const auto before = s.scope.scopeImage.createCopy();
+            s.scope.addTrailPoint (p);
+
+            if (! s.scope.updateImage())
+                continue;
+
+            const auto area = s.scope.getChangedArea();
+            int outside = 0;
+
+            for (int y = 0; y < scopeSize; ++y)
+                for (int x = 0; x < scopeSize; ++x)
+                    if (before.getPixelAt (x, y) != s.scope.scopeImage.getPixelAt (x, y) && ! area.contains (x, y))
+                        ++outside;
+
+            ASSERT_EQ (outside, 0);
+        }
+
+        EXPECT_LT (s.scope.getChangedArea().getWidth(), scopeSize / 2);  // the circle has gone
+    }
+}

@@ -65,8 +65,10 @@ namespace zelvora
 
     void QV_XYScope::timerCallback()
     {
-        if (updateImage())
-            repaint();
+        // Only the part of the scope whose pixels changed is repainted: the panel below it is
+        // drawn again for every repainted pixel, scaled, under a half-transparent layer.
+        if (updateImage() && ! changedArea.isEmpty())
+            repaint (changedArea);
     }
 
     void QV_XYScope::addTrailPoint (juce::Point<double> point)
@@ -84,13 +86,13 @@ namespace zelvora
              && drawn.trail == trail)
             return false;
 
-        if (scopeMode == points)
-            drawPoints();
-        else if (scopeMode == longTail)
-            drawLongTail();
-        else
-            drawClassicTrail();
+        const auto sameSize = drawn.valid && drawn.width == scopeImage.getWidth() && drawn.height == scopeImage.getHeight();
+        const auto area = scopeMode == points ? drawPoints()
+                        : scopeMode == longTail ? drawLongTail()
+                        : drawClassicTrail();
 
+        changedArea = sameSize ? area.getUnion (drawn.area) : scopeImage.getBounds();
+        drawn.area = area;
         drawn.trail = trail;
         drawn.mode = scopeMode;
         drawn.colour = traceColour;
@@ -114,12 +116,12 @@ namespace zelvora
         return traceColour.withAlpha ((juce::uint8) alphaByte);
     }
 
-    void QV_XYScope::drawClassicTrail()
+    juce::Rectangle<int> QV_XYScope::drawClassicTrail()
     {
         scopeImage.clear (scopeImage.getBounds());
 
         if (trail.size() < 3)
-            return;
+            return {};
 
         juce::Graphics g (scopeImage);
         const auto p0 = trailPoint (0), p1 = trailPoint (1), p2 = trailPoint (2);
@@ -131,10 +133,10 @@ namespace zelvora
         path.cubicTo ((p0 + p1) / 2.0f, (p1 + p2) / 2.0f, p2);
         g.strokePath (path, juce::PathStrokeType (classicStrokeWidth, juce::PathStrokeType::mitered,
                                                   juce::PathStrokeType::butt));
-        glow.applyInPlace (scopeImage, glowAlpha);
+        return glow.applyInPlace (scopeImage, glowAlpha);
     }
 
-    void QV_XYScope::drawLongTail()
+    juce::Rectangle<int> QV_XYScope::drawLongTail()
     {
         scopeImage.clear (scopeImage.getBounds());
         juce::Graphics g (scopeImage);
@@ -155,10 +157,10 @@ namespace zelvora
             g.strokePath (path.createPathWithRoundedCorners (longTailCornerRadius), stroke);
         }
 
-        glow.applyInPlace (scopeImage, glowAlpha);
+        return glow.applyInPlace (scopeImage, glowAlpha);
     }
 
-    void QV_XYScope::drawPoints()
+    juce::Rectangle<int> QV_XYScope::drawPoints()
     {
         scopeImage.clear (scopeImage.getBounds());
         juce::Graphics g (scopeImage);
@@ -170,7 +172,7 @@ namespace zelvora
             g.fillEllipse (p.x - dotSize / 2.0f, p.y - dotSize / 2.0f, dotSize, dotSize);
         }
 
-        glow.applyInPlace (scopeImage, glowAlpha);
+        return glow.applyInPlace (scopeImage, glowAlpha);
     }
 
     juce::PopupMenu QV_XYScope::createScopeModeMenu() const

@@ -36,8 +36,9 @@ namespace zelvora
         static void scopeModeMenuCallback (int result, QV_XYScope* scope);
 
         // Draws the current trail into scopeImage when it differs from what the picture shows.
-        // True when the picture was redrawn.
+        // True when the picture was redrawn; getChangedArea then tells which part changed.
         bool updateImage();
+        juce::Rectangle<int> getChangedArea() const noexcept   { return changedArea; }
 
         // Members other parts of the editor read and write.
         PluginSettings* settings = nullptr;
@@ -48,9 +49,10 @@ namespace zelvora
         ScopeGlow glow;
 
     private:
-        void drawClassicTrail();
-        void drawLongTail();
-        void drawPoints();
+        // Each returns the area of the picture that holds anything.
+        juce::Rectangle<int> drawClassicTrail();
+        juce::Rectangle<int> drawLongTail();
+        juce::Rectangle<int> drawPoints();
 
         juce::Point<float> trailPoint (int index) const;
         juce::Colour fadeColour (int index) const;
@@ -62,8 +64,11 @@ namespace zelvora
             juce::int32 mode = -1;
             juce::Colour colour;
             int width = 0, height = 0;
+            juce::Rectangle<int> area;
             bool valid = false;
         } drawn;
+
+        juce::Rectangle<int> changedArea;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_XYScope)
     };

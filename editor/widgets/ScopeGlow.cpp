@@ -8,14 +8,14 @@ namespace zelvora
         colour = newColour;
     }
 
-    void ScopeGlow::applyInPlace (juce::Image& image, float alpha)
+    juce::Rectangle<int> ScopeGlow::applyInPlace (juce::Image& image, float alpha)
     {
         jassert (image.getFormat() == juce::Image::ARGB);
         const auto reach = blurAlpha (image, juce::roundToInt (radius * 2.0f));
 
         // Outside that area the mask is empty and the image transparent: both blends add nothing.
         if (reach.isEmpty())
-            return;
+            return {};
 
         // The two draws of GlowEffect::applyEffect, with the software renderer's own blends:
         // the glow colour through the blurred alpha, then the image over itself at alpha.
@@ -34,10 +34,16 @@ namespace zelvora
                 if (*level != 0)
                     pixel->blend (glowPixel, (juce::uint32) *level);
 
-                const auto self = *pixel;
-                pixel->blend (self, opacity);
+                // A transparent pixel stays transparent under itself.
+                if (pixel->getNativeARGB() != 0)
+                {
+                    const auto self = *pixel;
+                    pixel->blend (self, opacity);
+                }
             }
         }
+
+        return reach;
     }
 
     juce::Rectangle<int> ScopeGlow::blurAlpha (const juce::Image& sourceImage, int kernelSize)
@@ -45,10 +51,28 @@ namespace zelvora
         const auto width = sourceImage.getWidth();
         const auto height = sourceImage.getHeight();
 
-        if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height)
+        const auto margin = kernelSize;
+        const auto stride = width + 2 * margin;
+        const auto sumsSize = (size_t) (stride * (height + 2 * margin));
+
+        if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height
+             || sums.size() != sumsSize || margin != sumsMargin)
+        {
             mask = juce::Image (juce::Image::SingleChannel, width, height, true);
-        else
-            mask.clear (mask.getBounds());
+            sums.assign (sumsSize, 0.0f);
+            sumsMargin = margin;
+        }
+        else if (! lastReach.isEmpty())
+        {
+            // Only the last reach holds anything, in the mask and in the accumulator.
+            mask.clear (lastReach);
+
+            for (int y = lastReach.getY(); y < lastReach.getBottom(); ++y)
+                std::fill_n (sums.data() + (size_t) ((y + margin) * stride + lastReach.getX() + margin),
+                             (size_t) lastReach.getWidth(), 0.0f);
+        }
+
+        lastReach = {};
 
         // An opaque image has no alpha to glow from.
         if (kernelSize <= 0 || width <= 0 || height <= 0 || sourceImage.getFormat() == juce::Image::RGB)
@@ -73,10 +97,8 @@ namespace zelvora
 
         // Output pixel (x, y) reads source pixels x - centre .. x - centre + kernelSize - 1 (and
         // the same in y), so source pixel (sx, sy) reaches outputs sx + centre - k for every tap k.
-        // The accumulator has a margin of kernelSize on every side, so no tap needs a bounds test.
-        const auto margin = kernelSize;
-        const auto stride = width + 2 * margin;
-        sums.assign ((size_t) (stride * (height + 2 * margin)), 0.0f);
+        // The accumulator has a margin of kernelSize on every side, so no tap needs a bounds test;
+        // what lands in the margin is never read and is cleared with the reach around it.
 
         const juce::Image::BitmapData source (sourceImage, juce::Image::BitmapData::readOnly);
         const auto alphaOffset = sourceImage.getFormat() == juce::Image::SingleChannel ? 0 : (int) juce::PixelARGB::indexA;
@@ -112,9 +134,10 @@ namespace zelvora
         if (bottom < 0)
             return {};
 
-        const auto reach = juce::Rectangle<int>::leftTopRightBottom (left - (kernelSize - 1 - centre), top - (kernelSize - 1 - centre),
-                                                                     right + centre + 1, bottom + centre + 1)
-                               .getIntersection (sourceImage.getBounds());
+        const auto spread = juce::Rectangle<int>::leftTopRightBottom (left - (kernelSize - 1 - centre), top - (kernelSize - 1 - centre),
+                                                                      right + centre + 1, bottom + centre + 1);
+        const auto reach = spread.getIntersection (sourceImage.getBounds());
+        lastReach = spread.getIntersection (juce::Rectangle<int> (-margin, -margin, stride, height + 2 * margin));
 
         const juce::Image::BitmapData dest (mask, juce::Image::BitmapData::writeOnly);
 

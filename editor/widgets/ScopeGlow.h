@@ -16,8 +16,9 @@ namespace zelvora
     public:
         void setGlowProperties (float newRadius, juce::Colour newColour);
 
-        // image must be ARGB; alpha is the effect's alpha (GlowEffect::applyEffect's).
-        void applyInPlace (juce::Image& image, float alpha);
+        // image must be ARGB; alpha is the effect's alpha (GlowEffect::applyEffect's). Returns
+        // the area outside which the image is still fully transparent.
+        juce::Rectangle<int> applyInPlace (juce::Image& image, float alpha);
 
         float getRadius() const noexcept             { return radius; }
         juce::Colour getColour() const noexcept      { return colour; }
@@ -31,7 +32,9 @@ namespace zelvora
         juce::Colour colour { juce::Colours::white };
 
         juce::Image mask;
-        std::vector<float> sums;
+        std::vector<float> sums;  // the blurred alpha, with a margin of sumsMargin on every side
+        int sumsMargin = 0;
+        juce::Rectangle<int> lastReach;  // where sums and mask were last written
         std::vector<float> weights;
     };
 }
