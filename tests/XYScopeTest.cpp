@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "editor/widgets/QV_XYScope.h"
 #include "settings/PluginSettings.h"
@@ -185,6 +186,16 @@ TEST (XYScope, TrailKeepsTheSixteenNewestPointsNewestFirst)
     ASSERT_EQ (s.scope.trail.size(), 16);
     EXPECT_EQ (s.scope.trail.getFirst().x, 19.0);
     EXPECT_EQ (s.scope.trail.getLast().x, 4.0);
+
+    // A point that is not a number is drawn at the centre, in every mode.
+    s.scope.addTrailPoint ({ std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() });
+    EXPECT_EQ (s.scope.trail.getFirst(), juce::Point<double> (150.0, 150.0));
+
+    for (int mode : { 0, 1, 2 })
+    {
+        s.scope.scopeMode = mode;
+        EXPECT_TRUE (s.scope.updateImage());
+    }
 }
 
 // A tick that finds the trail as it was keeps the picture, pixel for pixel, and asks for no
@@ -220,6 +231,8 @@ TEST (XYScope, StoredModeIsTruncated)
         { 1.0, 1, "Long Tail", false },
         { 7.0, 7, "", true },
         { -0.5, 0, "Classic", true },
+        { 1.0e20, 0, "Classic", true },
+        { std::numeric_limits<double>::quiet_NaN(), 0, "Classic", true },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,9 @@
 #include "editor/widgets/QV_XYScope.h"
 #include "settings/PluginSettings.h"
 
+#include <cmath>
+#include <limits>
+
 namespace zelvora
 {
     namespace
@@ -23,7 +26,7 @@ namespace zelvora
         glow.setGlowProperties (glowRadius, glowColour);
 
         if (settings != nullptr)
-            scopeMode = (juce::int32) settings->getCustomSetting (scopeModeKey, 0.0);
+            scopeMode = modeFromSetting (settings->getCustomSetting (scopeModeKey, 0.0));
 
         resized();
         startTimer (refreshIntervalMs);
@@ -71,8 +74,21 @@ namespace zelvora
             repaint (changedArea);
     }
 
+    juce::int32 QV_XYScope::modeFromSetting (double stored)
+    {
+        // Truncated towards zero; a value no int can hold (a hand-edited or damaged file) is
+        // taken as missing rather than converted, which would be undefined.
+        constexpr auto lowest = (double) std::numeric_limits<juce::int32>::min() - 1.0;
+        constexpr auto highest = (double) std::numeric_limits<juce::int32>::max() + 1.0;
+        return stored > lowest && stored < highest ? (juce::int32) stored : (juce::int32) classic;
+    }
+
     void QV_XYScope::addTrailPoint (juce::Point<double> point)
     {
+        // A value that is not a number would reach the renderer as a path of undefined size.
+        if (! std::isfinite (point.x) || ! std::isfinite (point.y))
+            point = { getWidth() * 0.5, getHeight() * 0.5 };
+
         trail.insert (0, point);
 
         if (trail.size() > maxTrailPoints)

@@ -28,8 +28,11 @@ namespace zelvora
         void timerCallback() override;
 
         // Puts a point (in the scope's own pixels) at the front of the trail and keeps the
-        // newest maxTrailPoints.
+        // newest maxTrailPoints. A point that is not a number is taken as the centre.
         void addTrailPoint (juce::Point<double> point);
+
+        // The drawing mode a stored "scopeMode" value stands for.
+        static juce::int32 modeFromSetting (double stored);
 
         void showScopeModeMenu();
         juce::PopupMenu createScopeModeMenu() const;
