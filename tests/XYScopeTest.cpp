@@ -471,3 +471,53 @@ TEST (XYScope, ChangedAreaHoldsEveryChangedPixel)
         EXPECT_LT (s.scope.getChangedArea().getWidth(), scopeSize / 2);  // the circle has gone
     }
 }
+
+namespace
+{
+    // Stands in for the component's image cache to see every repaint the scope asks for.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                            { areas.push_back ({ 0, 0, -1, -1 }); return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return false; }
+        void releaseResources() override {}
+
+        std::vector<juce::Rectangle<int>> areas;
+    };
+}
+
+// A tick asks for a repaint of the changed area only when the picture changed; a tick that
+// finds the trail as it was repaints nothing.
+TEST (XYScope, TickRepaintsOnlyWhenThePictureChanged)
+{
+    Scope s (2);
+    s.scope.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    s.scope.setCachedComponentImage (recorder);
+    recorder->areas.clear();  // setting it repaints once
+
+    s.scope.addTrailPoint ({ 100.0, 100.0 });
+    s.scope.timerCallback();
+    ASSERT_EQ (recorder->areas.size(), 1u);
+    EXPECT_EQ (recorder->areas.back(), s.scope.getLocalBounds());  // the first picture
+
+    s.scope.addTrailPoint ({ 110.0, 100.0 });
+    s.scope.timerCallback();
+    ASSERT_EQ (recorder->areas.size(), 2u);
+    EXPECT_EQ (recorder->areas.back(), s.scope.getChangedArea());
+    EXPECT_TRUE (recorder->areas.back().contains (juce::Point<int> (110, 100)));
+    EXPECT_FALSE (recorder->areas.back().contains (juce::Point<int> (200, 200)));
+
+    for (int i = 0; i < 2 * QV_XYScope::maxTrailPoints; ++i)
+    {
+        s.scope.addTrailPoint ({ 110.0, 100.0 });
+        s.scope.timerCallback();
+    }
+
+    const auto repaints = recorder->areas.size();
+    s.scope.addTrailPoint ({ 110.0, 100.0 });
+    s.scope.timerCallback();
+    EXPECT_EQ (recorder->areas.size(), repaints);
+
+    s.scope.setCachedComponentImage (nullptr);
+}
