@@ -301,6 +301,23 @@ juce::String WebRequest::buildHeaderBlock (juce::StringPairArray headersToSend)
     return block;
 }
 
+void WebRequest::readBody (const juce::MemoryBlock& bytes, WebResponse& response)
+{
+    response.bodyText = bodyAsText (bytes);
+
+    if (! orbiflux::isJsonSafeToParse (response.bodyText))
+    {
+        response.result = juce::Result::fail ("JSON refused: nested too deeply or a number too long");
+        return;
+    }
+
+    juce::var parsed;
+    response.result = juce::JSON::parse (response.bodyText, parsed);
+
+    if (response.result.wasOk())
+        response.body = parsed;
+}
+
 juce::URL WebRequest::getRequestUrl() const
 {
     return url.getChildURL (endpoint);
@@ -326,23 +343,8 @@ WebResponse WebRequest::execute (const AbortCheck& shouldAbort)
     switch (outcome)
     {
         case Transfer::Outcome::completed:
-        {
-            bodyText = bodyAsText (transfer.body);
-
-            if (! orbiflux::isJsonSafeToParse (bodyText))
-            {
-                result = juce::Result::fail ("JSON refused: nested too deeply or a number too long");
-                break;
-            }
-
-            juce::var parsed;
-            result = juce::JSON::parse (bodyText, parsed);
-
-            if (result.wasOk())
-                body = parsed;
-
+            readBody (transfer.body, *this);
             break;
-        }
 
         case Transfer::Outcome::tooLarge:
             result = juce::Result::fail ("Response body too large");

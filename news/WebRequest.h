@@ -37,6 +37,10 @@ public:
     // outcome is kept in this request's response part and returned.
     WebResponse execute (const AbortCheck& shouldAbort = {});
 
+    // Takes a received body into a response: bodyText, then result and, when the text parses
+    // as JSON, body. A body that fails to parse leaves body as it was.
+    static void readBody (const juce::MemoryBlock& bytes, WebResponse& response);
+
     // "Name: value\n" per header, in the array's order.
     static juce::String buildHeaderBlock (juce::StringPairArray headersToSend);
 
