@@ -270,6 +270,53 @@ namespace testsupport
         std::thread worker;
     };
 
+    // A listener on 127.0.0.1 whose queue of connections is full and never taken: a client's
+    // connection attempt stays unanswered, as with a server that cannot be reached.
+    class FullBacklogListener
+    {
+    public:
+        FullBacklogListener()
+        {
+            listener = ::socket (AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+            if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (listener, 0) != 0)
+                return;
+
+            socklen_t length = sizeof (address);
+            ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
+            port = ntohs (address.sin_port);
+
+            for (int i = 0; i < 4; ++i)
+            {
+                const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                ::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+                fillers.push_back (fd);
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+
+        ~FullBacklogListener()
+        {
+            for (auto fd : fillers)
+                ::close (fd);
+
+            if (listener >= 0)
+                ::close (listener);
+        }
+
+        juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
+        bool isRunning() const { return port != 0; }
+
+    private:
+        int listener = -1;
+        int port = 0;
+        std::vector<int> fillers;
+    };
+
     // A port on 127.0.0.1 where nothing listens: bound, then closed again.
     inline int closedLoopbackPort()
     {

@@ -473,15 +473,28 @@ TEST (NewsProcessor, DisableNewsfeedMakesNoRequest)
 
 TEST (NewsProcessor, DestroyingAnInstanceEndsItsRequestAtOnce)
 {
-    LocalHttpServer server ({ 200, "[]", true });
-    ASSERT_TRUE (server.isRunning());
+    // Still connecting, or connected and waiting for an answer.
+    testsupport::FullBacklogListener unreachable;
+    LocalHttpServer silent ({ 200, "[]", true });
+    ASSERT_TRUE (unreachable.isRunning());
+    ASSERT_TRUE (silent.isRunning());
     ScopedBaseFolder tree;
-    ScopedNewsService local (server.baseAddress());
 
-    auto processor = std::make_unique<OrbifluxAudioProcessor>();
-    ASSERT_TRUE (server.waitForRequests (1, 5000));
+    for (const auto& base : { unreachable.baseAddress(), silent.baseAddress() })
+    {
+        ScopedNewsService local (base);
+        auto processor = std::make_unique<OrbifluxAudioProcessor>();
 
-    const auto start = Clock::now();
-    processor.reset();
-    EXPECT_LT (millisecondsSince (start), 200.0);
+        if (base == silent.baseAddress())
+            ASSERT_TRUE (silent.waitForRequests (1, 5000));
+        else
+            juce::Thread::sleep (300);
+
+        ASSERT_TRUE (processor->newsfeedProcessor.newsThread.isThreadRunning()) << base;
+        ASSERT_FALSE (processor->newsfeedProcessor.newsThread.done) << base;
+
+        const auto start = Clock::now();
+        processor.reset();
+        EXPECT_LT (millisecondsSince (start), 200.0) << base;
+    }
 }

@@ -176,18 +176,27 @@ TEST (WebRequest, NoConnectionIsAFailedRequest)
     EXPECT_TRUE (WebRequest ("file:///etc/").get ("hostname").execute().result.failed());
 }
 
-TEST (WebRequest, ASilentServerFailsAfterTheTimeOut)
+TEST (WebRequest, AnUnansweredServerFailsAfterTheTimeOut)
 {
-    LocalHttpServer server ({ 200, "[]", true });
-    ASSERT_TRUE (server.isRunning());
+    // One server takes the connection and never answers, the other never takes it.
+    LocalHttpServer silent ({ 200, "[]", true });
+    testsupport::FullBacklogListener unreachable;
+    ASSERT_TRUE (silent.isRunning());
+    ASSERT_TRUE (unreachable.isRunning());
 
-    const auto start = Clock::now();
-    const auto response = getFrom (server);
-    const auto elapsed = millisecondsSince (start);
+    for (const auto& base : { silent.baseAddress(), unreachable.baseAddress() })
+    {
+        WebRequest request (base);
+        const auto start = Clock::now();
+        const auto response = request.get ("items").execute();
+        const auto elapsed = millisecondsSince (start);
 
-    EXPECT_EQ (response.result.getErrorMessage(), WebRequest::connectionFailedMessage);
-    EXPECT_GE (elapsed, 4000.0);
-    EXPECT_LE (elapsed, 8000.0);
+        EXPECT_EQ (response.result.getErrorMessage(), WebRequest::connectionFailedMessage) << base;
+        EXPECT_GE (elapsed, 4000.0) << base;
+        EXPECT_LE (elapsed, 8000.0) << base;
+    }
+
+    EXPECT_EQ (silent.requests().size(), 1u);
 }
 
 TEST (WebRequest, AnAbortEndsARequestAtOnce)
