@@ -215,6 +215,9 @@ namespace
             size -= 3;
         }
 
+        if (size == 0)
+            return {};
+
         if (const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size)))
             size = (size_t) (zero - bytes);
 
