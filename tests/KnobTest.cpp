@@ -3,6 +3,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/FilmStripKnob.h"
 #include "engine/PluginProcessor.h"
+#include "OrbifluxBinaryData.h"
 
 using zelvora::FilmStripKnob;
 using namespace widgettest;
@@ -376,4 +377,57 @@ TEST_F (KnobFixture, DestroyingTheKnobWithItsMenuOpenClosesItWithoutEffect)
 
     EXPECT_NO_THROW (zelvora::lockMenuCallback (FilmStripKnob::lockParameterItem, nullptr));
     EXPECT_FALSE (param.isLocked());
+}
+
+TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndAreDecodedOnce)
+{
+    struct Case { const void* data; int size; int frames; int width, height; };
+    const Case cases[] = {
+        { OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 7, 170, 170 },
+        { OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 11, 187, 170 },
+        { OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, 186, 170 },
+        { OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 3, 186, 168 },
+        { OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, 66, 66 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto strip = juce::ImageCache::getFromMemory (c.data, c.size);
+        auto& first = addKnob (strip, c.frames, "MIX", false);
+        auto& second = addKnob (juce::ImageCache::getFromMemory (c.data, c.size), c.frames, "IGAIN", false);
+        EXPECT_EQ (first.frameWidth, c.width);
+        EXPECT_EQ (first.frameHeight, c.height);
+        EXPECT_EQ (strip.getHeight(), c.height * c.frames) << "no rows left over";
+        EXPECT_EQ (first.filmStrip.getPixelData(), second.filmStrip.getPixelData()) << "one decoded strip, shared";
+
+        first.setValue (1.0, juce::dontSendNotification);
+        EXPECT_GT (countOpaquePixels (render (first)), c.width * c.height / 10) << "the last frame is drawn";
+    }
+}
+
+TEST_F (KnobFixture, ValueBubbleDrawsItsTextInARoundedBox)
+{
+    lookAndFeel.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xd9313030));
+    lookAndFeel.setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xd9f6f3ed));
+    lookAndFeel.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xd9f6f3ed));
+    auto& knob = addKnob (makeStrip (186, 170, 128), 128, "TDEPTH", true);
+    knob.setValue (0.7, juce::dontSendNotification);
+    knob.mouseEnter (mouseAt (knob));
+
+    auto& bubble = *knob.valueBubble;
+    int contentW = 0, contentH = 0;
+    bubble.getContentSize (contentW, contentH);
+    EXPECT_EQ (contentH, 38);
+
+    const auto image = render (bubble);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "room around the body, no arrow";
+    const auto centre = image.getBounds().getCentre();
+    // The translucent body (over the library's soft shadow).
+    EXPECT_GE (image.getPixelAt (centre.x - contentW / 2 + 6, centre.y).getAlpha(), 0xd9) << "body beside the text";
+
+    // Light text on the dark body: some pixels well above the body's brightness.
+    int light = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        light += image.getPixelAt (x, centre.y).getBrightness() > 0.6f ? 1 : 0;
+    EXPECT_GT (light, 4);
 }

@@ -237,11 +237,13 @@ TEST (LookAndFeel, ShownMenuRendersInsideThePanel)
     ASSERT_NE (window, nullptr);
     EXPECT_GT (window->getWidth(), 100);
     EXPECT_GT (window->getHeight(), 60);
-    // Without a compositing window system the library makes menu windows opaque on white.
-    const auto backdrop = window->isOpaque() ? juce::Colours::white : juce::Colours::transparentBlack;
+    // Translucent over the panel, whatever the window system offers.
+    EXPECT_FALSE (window->isOpaque());
+    const auto backdrop = juce::Colours::transparentBlack;
     const auto image = window->createComponentSnapshot (window->getLocalBounds());
     const auto expected = backdrop.overlaidWith (lf.findColour (juce::PopupMenu::backgroundColourId));
     const auto seen = image.getPixelAt (window->getWidth() / 2, window->getHeight() - 4);
+    EXPECT_EQ (seen.getAlpha(), expected.getAlpha()) << "menu background";
     EXPECT_NEAR (seen.getRed(), expected.getRed(), 2) << "menu background";
     EXPECT_NEAR (seen.getGreen(), expected.getGreen(), 2) << "menu background";
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (backdrop)) << "rounded corner";

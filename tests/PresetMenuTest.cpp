@@ -2,6 +2,7 @@
 #include "WidgetTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/QV_PresetMenu.h"
+#include "editor/Typefaces.h"
 
 using zelvora::QV_PresetMenu;
 using namespace widgettest;
@@ -203,9 +204,8 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
     TextChanges changes;
     box.addListener (&changes);
 
-    auto openMenu = [&]
+    auto findMenu = [&]
     {
-        box.showPopup();
         juce::Component* menu = nullptr;
         for (auto* child : panel.getChildren())
             if (child->getName() == "menu")
@@ -213,8 +213,21 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
         return menu;
     };
 
+    // A click, as the library turns it into an (asynchronous) popup.
+    auto openMenu = [&]
+    {
+        {
+            ScopedModifiers mods (leftButton);
+            box.mouseDown (mouseAt (box, leftButton));
+        }
+        box.mouseUp (mouseAt (box));
+        runUntil ([&] { return findMenu() != nullptr; }, 1000);
+        return findMenu();
+    };
+
     auto* menu = openMenu();
     ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (box.isPopupActive());
     EXPECT_GE (menu->getWidth(), 450) << "at least as wide as the box";
     EXPECT_GE (menu->getY(), box.getBottom() - 1) << "opens downwards";
     EXPECT_GT (countOpaquePixels (menu->createComponentSnapshot (menu->getLocalBounds())), menu->getWidth());
@@ -323,6 +336,30 @@ TEST (PresetMenuBadInput, LoopingLinksEndTheScan)
     EXPECT_EQ (scan (box, tree.path()), "1:a sub[2:b !loop[] !self[]]");
 }
 
+TEST (PresetMenuBadInput, FolderLinksThatFanOutAreExpandedOnce)
+{
+    // Every level links twice to the next: 2^20 paths to the deepest preset.
+    TempTree tree;
+    constexpr int levels = 20;
+
+    for (int level = 0; level < levels; ++level)
+    {
+        const auto folder = tree.folder ("L" + juce::String (level));
+        folder.getChildFile ("p.zvp").create();
+
+        if (level + 1 < levels)
+        {
+            for (const auto* name : { "a", "b" })
+                ASSERT_TRUE (tree.root.getChildFile ("L" + juce::String (level + 1))
+                                 .createSymbolicLink (folder.getChildFile (name), true));
+        }
+    }
+
+    QV_PresetMenu box;
+    box.refreshPresetList (tree.root.getChildFile ("L0").getFullPathName());
+    EXPECT_EQ (box.presetNames.size(), levels) << "each level's preset once, under its first link";
+}
+
 TEST (PresetMenuBadInput, DeepNestingIsCutAtTheDepthLimit)
 {
     TempTree tree;
@@ -357,4 +394,31 @@ TEST (PresetMenuBadInput, TenThousandPresetsAreAllListedInNaturalOrder)
 
     const auto menu = box.buildMenu();
     EXPECT_EQ (menu.getNumItems(), 10001) << "the presets and the folder item; separators are not counted";
+}
+
+TEST_F (FactoryTree, TheBoxDrawsOnlyItsNameInTheLabelFontOfItsName)
+{
+    pluginLookAndFeel lookAndFeel;
+    box.setName ("presetMenu");
+    box.setLookAndFeel (&lookAndFeel);
+    for (const auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId })
+        box.setColour (id, juce::Colours::transparentBlack);
+    box.setColour (juce::ComboBox::textColourId, juce::Colour (0xfff6f3ed));
+    box.setJustificationType (juce::Justification::centred);
+    box.setBounds (0, 0, 450, 54);
+    box.currentIndex = 0;
+    box.setPresetModified (true);
+
+    const auto image = render (box);
+    EXPECT_EQ (maxAlpha (image, { 0, 0, 150, 54 }), 0) << "no frame, arrow or background";
+    EXPECT_GT (countOpaquePixels (image, 200), 100) << "the name";
+
+    juce::Label* label = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getName(), "presetMenu");
+    EXPECT_EQ (lookAndFeel.getLabelFont (*label).getTypefacePtr(), regularTypeface());
+    box.setLookAndFeel (nullptr);
 }

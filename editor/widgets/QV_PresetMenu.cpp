@@ -1,5 +1,7 @@
 #include "editor/widgets/QV_PresetMenu.h"
 
+#include <set>
+
 #if ! JUCE_WINDOWS
  #include <climits>
  #include <cstdlib>
@@ -45,8 +47,8 @@ namespace zelvora
             return entries;
         }
 
-        // The folder's path with every link resolved, to recognise a link back into its own
-        // ancestry.
+        // The folder's path with every link resolved: a link back up the tree, or a second link
+        // to one folder, then shows as what it is.
         juce::String resolvedPath (const juce::File& folder)
         {
            #if JUCE_WINDOWS
@@ -63,6 +65,15 @@ namespace zelvora
 
         constexpr auto presetExtension = ".zvp";
     }
+
+    // What one scan has met so far. A folder that is its own ancestor (a link back up the
+    // tree) is not entered again, and a linked folder is expanded only the first time the scan
+    // meets its target: links that fan out would otherwise multiply the tree.
+    struct QV_PresetMenu::ScanState
+    {
+        juce::StringArray ancestors;
+        std::set<juce::String> linkTargetsExpanded;
+    };
 
     QV_PresetMenu::QV_PresetMenu() : juce::ComboBox (juce::String()) {}
 
@@ -100,17 +111,19 @@ namespace zelvora
         if (! juce::File::isAbsolutePath (folderPath))
             return;
 
-        juce::StringArray ancestors;
-        addPresetFolder (menu, juce::File (folderPath), 0, ancestors);
+        ScanState scan;
+        addPresetFolder (menu, juce::File (folderPath), 0, scan);
     }
 
     void QV_PresetMenu::addPresetFolder (juce::PopupMenu& menu, const juce::File& folder, int depth,
-                                         juce::StringArray& ancestors)
+                                         ScanState& scan)
     {
-        // A link back into its own ancestry would otherwise recurse for ever.
         const auto resolved = resolvedPath (folder);
 
-        if (depth > maxFolderDepth || ancestors.contains (resolved))
+        if (depth > maxFolderDepth || scan.ancestors.contains (resolved))
+            return;
+
+        if (depth > 0 && folder.isSymbolicLink() && ! scan.linkTargetsExpanded.insert (resolved).second)
             return;
 
         const auto children = sortedEntries (folder);
@@ -118,14 +131,14 @@ namespace zelvora
         if (children.isEmpty())
             return;
 
-        ancestors.add (resolved);
+        scan.ancestors.add (resolved);
 
         for (const auto& [child, isFolder] : children)
         {
             if (isFolder)
             {
                 juce::PopupMenu subMenu;
-                addPresetFolder (subMenu, child, depth + 1, ancestors);
+                addPresetFolder (subMenu, child, depth + 1, scan);
                 menu.addSubMenu (child.getFileName(), std::move (subMenu), true);
             }
             else if (child.hasFileExtension (presetExtension))
@@ -148,7 +161,7 @@ namespace zelvora
             }
         }
 
-        ancestors.remove (ancestors.size() - 1);
+        scan.ancestors.remove (scan.ancestors.size() - 1);
     }
 
     juce::PopupMenu QV_PresetMenu::buildMenu()
