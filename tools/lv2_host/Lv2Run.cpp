@@ -13,8 +13,12 @@
 // quietest 5 ms window (RMS) per channel are printed for the 100 ms before and after it, so
 // that a burst or a gap on the change shows. The input is a sine of the --tone frequency at
 // --level dBFS on every channel.
+//
+// Run it behind a private /opt (scripts/private-opt.sh): it writes the plug-in's settings
+// there, with the news feed off, before loading the bundle.
 
 #include "Lv2Host.h"
+#include "../plugin_checks/DataFolder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,6 +34,12 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "usage: %s <bundle> [--rate=48000] [--block=512] [--seconds=1] [--bypass] [--set=parameter:value ...]\n", argv[0]);
         return 2;
+    }
+
+    if (std::string error; ! orbiflux_checks::prepareDataFolder (error))
+    {
+        std::fprintf (stderr, "%s\n", error.c_str());
+        return 1;
     }
 
     double rate = 48000.0, seconds = 1.0, tone = 441.0, levelDb = 0.0;
