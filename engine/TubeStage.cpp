@@ -1,5 +1,6 @@
 #include "engine/TubeStage.h"
 #include "engine/TubeTables.h"
+#include "engine/dsp/Lanes.h"
 
 #include <cassert>
 #include <cmath>
@@ -559,14 +560,10 @@ void TubeStage::leavePair() noexcept
 
 namespace
 {
-#if defined (__GNUC__) || defined (__clang__)
     #define ORBIFLUX_TUBE_PAIRS 1
-    using Pair = double __attribute__ ((vector_size (16)));
-    using PairView = double __attribute__ ((vector_size (16), may_alias)); // reads a BothLanes in place
-    using PairBits = long long __attribute__ ((vector_size (16)));
-#else
-    struct Pair { double v[2]; double operator[] (int i) const { return v[i]; } }; // not used for arithmetic
-#endif
+    using Pair = Lanes<double>;
+    using PairView = LanesInPlace<double>; // reads a BothLanes in place
+    using PairBits = LaneBits<double>;
 
     // Bitwise equality (so that -0 differs from +0 and a NaN equals itself): the cache is valid
     // exactly when every input of its values is the same.
@@ -578,13 +575,7 @@ namespace
         return x == y;
     }
 
-#if ORBIFLUX_TUBE_PAIRS
-    inline bool sameBits (Pair a, Pair b) noexcept
-    {
-        const PairBits difference = (PairBits) a ^ (PairBits) b;
-        return (difference[0] | difference[1]) == 0;
-    }
-#endif
+    using lanes::sameBits;
 
 #if defined (__GNUC__) || defined (__clang__)
     #define ORBIFLUX_TUBE_RARE __attribute__ ((noinline, cold)) // kept out of the per-sample code
