@@ -243,8 +243,7 @@ void OrbifluxAudioProcessor::prepareDsp (double fs)
 
     dsp.wowSmoother.setup (fs, wowSmoothingSeconds);
 
-    dsp.tubeLeft.prepare ((int) fs);
-    dsp.tubeRight.prepare ((int) fs);
+    dsp.tubes.prepare ((int) fs);
 
     const std::pair<zelvora::QV_QuadratureOsc*, float> lfos[] = {
         { &dsp.tremoloLfo, tremoloLfoStartHz }, { &dsp.pannerLfo, tremoloLfoStartHz },

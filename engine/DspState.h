@@ -91,7 +91,7 @@ struct DspState
     int32_t tremoloType = 0, tremoloWave = 0, pannerType = 0, pannerWave = 0;
     bool tremoloActive = false;
 
-    TubeStage tubeLeft, tubeRight;
+    TubeStagePair tubes;
     ModDelayLine vibratoDelayLeft, vibratoDelayRight;
     ModDelayLine wowDelay;
     zelvora::QV_QuadratureOsc tremoloLfo, pannerLfo, pannerLfo2;

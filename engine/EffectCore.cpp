@@ -284,20 +284,20 @@ namespace
         for (int i = 0; i < numSamples; ++i)
         {
             const float m = crossfadeSettled ? d.tremoloActiveSmoother.state : d.tremoloActiveSmoother.step();
-            controls.applyTo (d.tubeLeft, i);
+            controls.applyTo (d.tubes.left, i);
 
             if (stereo)
             {
-                controls.applyTo (d.tubeRight, i);
+                controls.applyTo (d.tubes.right, i);
                 float tubeL = invertIntoTube ? -left[i] : left[i];
                 float tubeR = invertIntoTube ? -right[i] : right[i];
-                TubeStage::processPair (d.tubeLeft, d.tubeRight, tubeL, tubeR);
+                d.tubes.process (tubeL, tubeR);
                 left[i] = tubeL * m + dryLeft[i] * (1.0f - m);
                 right[i] = tubeR * m + dryRight[i] * (1.0f - m);
             }
             else
             {
-                left[i] = d.tubeLeft.processSample (invertIntoTube ? -left[i] : left[i]) * m + dryLeft[i] * (1.0f - m);
+                left[i] = d.tubes.processLeft (invertIntoTube ? -left[i] : left[i]) * m + dryLeft[i] * (1.0f - m);
             }
         }
     }

@@ -85,24 +85,16 @@ namespace
     constexpr double gainCellGain = -13.5;
     constexpr double mixerLoss = 0.5;
     constexpr double tiltDepth = 0.8;                  // branch gains 1 +- 0.8 at full tilt
-    constexpr double harmonicFullSwing = 0.618;        // c0 or c2 at the harmonic types' peak
 
-    // ---- the fixed sections ---------------------------------------------------------------
+    // ---- the fixed sections (the per-sample constants are in TubeStage.h) ----------------
 
-    constexpr double controlSmoothing = 0.993;
+    using namespace TubeStageConstants;
 
     constexpr double gridSaturationOffset = 3.0;       // u = |g| / (3 + |g|)
     constexpr int gridSaturationLastPair = TubeTables::gridSaturationSize - 1; // 399: 1.0 from here
 
-    constexpr double smoothingGain = 0.9302847925323914;
-    constexpr double smoothingPole = 0.8605695850647829;
-    constexpr double biquadA1 = 1.8405051250752198;
-    constexpr double biquadA2 = 0.8612942439318627;
-
     constexpr double feedbackAmount = 0.027;
     constexpr double feedbackCornerArg = 270.1769682087222;   // pi * 86 Hz
-    constexpr float feedbackRampSeconds = 0.1f;
-    constexpr double plateInputGain = 0.9254498422517706;
     constexpr double plateBiasVolts = 1.581656;              // grid bias of V1
     constexpr double plateQuiescentVolts = 191.42014814814814;
     constexpr int plateLastPair = TubeTables::plateVoltageSize - 1; // 2000
@@ -116,12 +108,6 @@ namespace
     constexpr double cathodeBeta = 0.120895242129278;
     constexpr double cathodeGamma = 2.05673409363887e-5;
     constexpr double cathodeDelta = 0.0127676350533428;
-
-    // Recursive states below this are set to zero, so that silence never runs into the
-    // denormal range. The sweep runs every guardInterval samples: between two sweeps no state
-    // can fall from 1e-30 to the denormal range (that would take a decay of 1e-4 per sample).
-    constexpr double tinyState = 1.0e-30;
-    constexpr int guardInterval = 32;
 
     inline double flushTiny (double v) noexcept { return std::abs (v) < tinyState ? 0.0 : v; }
 
@@ -400,7 +386,6 @@ double TubeStage::plateVoltage (double v) noexcept { return plateLookup (v); }
 
 void TubeStage::prepare (int fs)
 {
-    leavePair(); // a partner gets its states back before this stage starts again
     sampleRateInt = fs;
     sampleRate = (double) fs;
     const double rate = sampleRate;
@@ -505,16 +490,6 @@ void TubeStage::prepare (int fs)
     for (int k = 0; k <= outputOrder; ++k)
         sideBySideRows.output[k] = BothLanes { { co.outputDen[k], co.outputNumNeutral[k] } };
 
-    // The same values doubled up for processPair.
-    {
-        constexpr size_t count = sizeof (Coefficients<double>) / sizeof (double);
-        static_assert (sizeof (Coefficients<BothLanes>) == count * sizeof (BothLanes), "coefficients are plain doubles");
-        const auto* from = reinterpret_cast<const double*> (&coefficients);
-        auto* to = reinterpret_cast<BothLanes*> (&pairCoefficients);
-        for (size_t i = 0; i < count; ++i)
-            to[i] = BothLanes { { from[i], from[i] } };
-    }
-
     // Controls restart at 0; every state is cleared.
     c0 = c1 = c2 = c3 = Control {};
     states = SectionStates<double> {};
@@ -524,22 +499,8 @@ void TubeStage::prepare (int fs)
 
 void TubeStage::clearVanishingStates() noexcept
 {
-    leavePair();
     guardCountdown = guardInterval;
     forEachState (states, states, [] (double& v, double&) { v = flushTiny (v); });
-}
-
-void TubeStage::leavePair() noexcept
-{
-    if (pairPartner == nullptr)
-        return;
-
-    TubeStage& left = holdsPair ? *this : *pairPartner;
-    TubeStage& right = *left.pairPartner;
-    forEachState (left.pairStates, left.states, [] (const BothLanes& p, double& v) { v = p.lane[0]; });
-    forEachState (left.pairStates, right.states, [] (const BothLanes& p, double& v) { v = p.lane[1]; });
-    left.pairPartner = right.pairPartner = nullptr;
-    left.holdsPair = right.holdsPair = false;
 }
 
 // ---- processing ----------------------------------------------------------------------------
@@ -555,12 +516,11 @@ void TubeStage::leavePair() noexcept
 // The values that depend on the controls alone (the grid network's leading coefficients and
 // its scale, the output network's tilt, level and leading coefficient) come from the control
 // cache and are evaluated again only when a control's bits changed since the last sample.
-// A pair's section states sit side by side in the left stage: gathering each of them from the
-// two stages and scattering it back took about a sixth of the pair's time.
+// A pair's section states sit side by side in the pair: gathering each of them from the two
+// stages and scattering it back every sample took about a sixth of the pair's time.
 
 namespace
 {
-    #define ORBIFLUX_TUBE_PAIRS 1
     using Pair = Lanes<double>;
     using PairView = LanesInPlace<double>; // reads a BothLanes in place
     using PairBits = LaneBits<double>;
@@ -584,24 +544,19 @@ namespace
 #endif
 
     // The sweep of clearVanishingStates for one lane of a pair.
-    [[maybe_unused]] ORBIFLUX_TUBE_RARE void clearVanishingLane (TubeStage& holder, TubeStage& stage, int lane) noexcept
+    [[maybe_unused]] ORBIFLUX_TUBE_RARE void clearVanishingLane (TubeStagePair& pair, TubeStage& stage, int lane) noexcept
     {
         stage.guardCountdown = guardInterval;
-        forEachState (holder.pairStates, holder.pairStates,
+        forEachState (pair.states, pair.states,
                       [lane] (TubeStage::BothLanes& v, TubeStage::BothLanes&) { v.lane[lane] = flushTiny (v.lane[lane]); });
     }
 
-    // Two stages become a pair: each gives up its own pairing, and the left one takes both
-    // stages' states into its lanes.
-    [[maybe_unused]] ORBIFLUX_TUBE_RARE void joinPair (TubeStage& left, TubeStage& right) noexcept
+    // The pair takes both stages' section states into its lanes.
+    [[maybe_unused]] ORBIFLUX_TUBE_RARE void join (TubeStagePair& pair) noexcept
     {
-        left.leavePair();
-        right.leavePair();
-        forEachState (left.pairStates, left.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[0] = v; });
-        forEachState (left.pairStates, right.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[1] = v; });
-        left.pairPartner = &right;
-        right.pairPartner = &left;
-        left.holdsPair = true;
+        forEachState (pair.states, pair.left.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[0] = v; });
+        forEachState (pair.states, pair.right.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[1] = v; });
+        pair.statesHeldHere = true;
     }
 
     // Access to the stages' fields as lanes: per-lane states and controls, shared coefficients.
@@ -610,6 +565,7 @@ namespace
     {
         using V = std::conditional_t<lanes == 1, double, Pair>;
         TubeStage* s[(size_t) lanes];
+        TubeStagePair* pair = nullptr; // with two lanes: the pair of s[0] and s[1]
 
         static V make (double a, double b) { if constexpr (lanes == 1) { (void) b; return a; } else return V { a, b }; }
         static double lane (const V& v, int i) { if constexpr (lanes == 1) { (void) i; return v; } else return v[i]; }
@@ -628,13 +584,13 @@ namespace
                 (s[i]->*c).*which = lane (v, i);
         }
 
-        // Section states: a stage's own, or both lanes side by side in the left stage of a pair.
+        // Section states: a stage's own, or both lanes side by side in the pair.
         auto& states() const
         {
             if constexpr (lanes == 1)
                 return s[0]->states;
             else
-                return s[0]->pairStates;
+                return pair->states;
         }
 
         // The sweep of vanishing states for lane i (see clearVanishingStates).
@@ -643,18 +599,18 @@ namespace
             if constexpr (lanes == 1)
                 s[0]->clearVanishingStates();
             else
-                clearVanishingLane (*s[0], *s[i], i);
+                clearVanishingLane (*pair, *s[i], i);
         }
 
         // Coefficients depend on the sample rate only, which all lanes share: for two lanes
         // they are read doubled up, so that no shuffles are needed to use them. The control
-        // cache of a pair sits whole in the left stage, for the same reason.
+        // cache of a pair sits whole in the pair, for the same reason.
         const auto& shared() const
         {
             if constexpr (lanes == 1)
                 return s[0]->coefficients;
             else
-                return s[0]->pairCoefficients;
+                return pair->coefficients;
         }
 
         auto& cache() const
@@ -662,28 +618,19 @@ namespace
             if constexpr (lanes == 1)
                 return s[0]->controlCache;
             else
-                return s[0]->pairCache;
+                return pair->controlCache;
         }
 
         static V value (double d) { return d; }
         static V value (const TubeStage::BothLanes& d)
         {
-           #if ORBIFLUX_TUBE_PAIRS
             return *reinterpret_cast<const PairView*> (d.lane);
-           #else
-            return V { { d.lane[0], d.lane[1] } };
-           #endif
         }
 
         static void store (double& d, V v) { d = v; }
         static void store (TubeStage::BothLanes& d, V v)
         {
-           #if ORBIFLUX_TUBE_PAIRS
             *reinterpret_cast<PairView*> (d.lane) = v;
-           #else
-            d.lane[0] = v[0];
-            d.lane[1] = v[1];
-           #endif
         }
     };
 
@@ -732,7 +679,6 @@ namespace
         Stages<lanes>::store (cache.outputPlateGain, outputB0 * K (k.plateThroughFourth));
     }
 
-#if ORBIFLUX_TUBE_PAIRS
     // Two sums over the same n past states s[0..n-1] (s[0] the newest), one per lane, with
     // rows[k] holding both sums' coefficients of s[k - 1]: each lane adds up its products from
     // the oldest state to the newest, exactly as a sum of its own.
@@ -790,10 +736,9 @@ namespace
         }
         return base + fraction * step;
     }
-#endif
 
     template <int lanes>
-    void process (const Stages<lanes>& st, const float* input, float* output) noexcept
+    void runStages (const Stages<lanes>& st, const float* input, float* output) noexcept
     {
         using V = typename Stages<lanes>::V;
         using C = TubeStage::Control;
@@ -821,7 +766,6 @@ namespace
         const V gs0 = K (S.grid[0]), gs1 = K (S.grid[1]), gs2 = K (S.grid[2]), gs3 = K (S.grid[3]);
         auto pastSum = [&] (const auto& p) { return K (p[4]) * gs3 + K (p[3]) * gs2 + K (p[2]) * gs1 + K (p[1]) * gs0; };
         V feedback, numeratorPast;
-       #if ORBIFLUX_TUBE_PAIRS
         if constexpr (lanes == 1)
         {
             // One stage: the c3 and c3^2 rows of the denominator share the lanes with the
@@ -833,7 +777,6 @@ namespace
             numeratorPast = horner[1];
         }
         else
-       #endif
         {
             feedback = pastSum (k.gridDen[0]) + c3 * (pastSum (k.gridDen[1]) + c3 * pastSum (k.gridDen[2]));
             numeratorPast = pastSum (k.gridNum[0]) + c3 * pastSum (k.gridNum[1]);
@@ -891,7 +834,6 @@ namespace
 
         const V f0 = K (S.fourth[0]), f1 = K (S.fourth[1]), f2 = K (S.fourth[2]), f3 = K (S.fourth[3]);
         V fourthFeedback, fourthPast;
-       #if ORBIFLUX_TUBE_PAIRS
         if constexpr (lanes == 1)
         {
             const double past[] = { f0, f1, f2, f3 };
@@ -900,7 +842,6 @@ namespace
             fourthPast = sums[1];
         }
         else
-       #endif
         {
             fourthFeedback = K (k.fourthDen[4]) * f3 + K (k.fourthDen[3]) * f2 + K (k.fourthDen[2]) * f1 + K (k.fourthDen[1]) * f0;
             fourthPast = K (k.fourthNum[4]) * f3 + K (k.fourthNum[3]) * f2 + K (k.fourthNum[2]) * f1 + K (k.fourthNum[1]) * f0;
@@ -914,7 +855,6 @@ namespace
             return K (p[6]) * o5 + K (p[5]) * o4 + K (p[4]) * o3 + K (p[3]) * o2 + K (p[2]) * o1 + K (p[1]) * o0;
         };
         V outputFeedback, neutralPast;
-       #if ORBIFLUX_TUBE_PAIRS
         if constexpr (lanes == 1)
         {
             const double past[] = { o0, o1, o2, o3, o4, o5 };
@@ -923,7 +863,6 @@ namespace
             neutralPast = sums[1];
         }
         else
-       #endif
         {
             outputFeedback = outputSum (k.outputDen);
             neutralPast = outputSum (k.outputNumNeutral);
@@ -975,42 +914,67 @@ void TubeStage::resetControlCaches() noexcept
     const Stages<1> one { { this } };
     updateDriveValues (one, c3.previous);
     updateOutputValues (one, c0.previous, c1.previous, c2.previous);
-#if ORBIFLUX_TUBE_PAIRS
-    // The pair cache's lanes start on this stage's controls too; a right stage whose controls
-    // differ simply misses the cache on its first sample.
-    const Stages<2> two { { this, this } };
-    updateDriveValues (two, two.get (&TubeStage::c3, &Control::previous));
-    updateOutputValues (two, two.get (&TubeStage::c0, &Control::previous), two.get (&TubeStage::c1, &Control::previous),
-                        two.get (&TubeStage::c2, &Control::previous));
-#endif
 }
 
 float TubeStage::processSample (float input) noexcept
 {
-    if (pairPartner != nullptr)
-        leavePair();
-
     float output;
-    process (Stages<1> { { this } }, &input, &output);
+    runStages (Stages<1> { { this } }, &input, &output);
     return output;
 }
 
-void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept
+//==============================================================================
+void TubeStagePair::prepare (int fs)
 {
-#if ORBIFLUX_TUBE_PAIRS
-    if (left.sampleRateInt == right.sampleRateInt && &left != &right)
-    {
-        if (! (left.holdsPair && left.pairPartner == &right))
-            joinPair (left, right);
+    left.prepare (fs);
+    right.prepare (fs);
 
-        const float input[2] = { l, r };
-        float output[2];
-        process (Stages<2> { { &left, &right } }, input, output);
-        l = output[0];
-        r = output[1];
+    // The coefficients doubled up, one copy per lane.
+    constexpr size_t count = sizeof (TubeStage::Coefficients<double>) / sizeof (double);
+    static_assert (sizeof (coefficients) == count * sizeof (TubeStage::BothLanes), "coefficients are plain doubles");
+    const auto* from = reinterpret_cast<const double*> (&left.coefficients);
+    auto* to = reinterpret_cast<TubeStage::BothLanes*> (&coefficients);
+    for (size_t i = 0; i < count; ++i)
+        to[i] = TubeStage::BothLanes { { from[i], from[i] } };
+
+    states = {};
+    statesHeldHere = false;
+    resetControlCache();
+}
+
+void TubeStagePair::resetControlCache() noexcept
+{
+    const Stages<2> two { { &left, &right }, this };
+    using C = TubeStage::Control;
+    updateDriveValues (two, two.get (&TubeStage::c3, &C::previous));
+    updateOutputValues (two, two.get (&TubeStage::c0, &C::previous), two.get (&TubeStage::c1, &C::previous),
+                        two.get (&TubeStage::c2, &C::previous));
+}
+
+void TubeStagePair::process (float& l, float& r) noexcept
+{
+    if (! statesHeldHere)
+        join (*this);
+
+    const float input[2] = { l, r };
+    float output[2];
+    runStages (Stages<2> { { &left, &right }, this }, input, output);
+    l = output[0];
+    r = output[1];
+}
+
+float TubeStagePair::processLeft (float x) noexcept
+{
+    separate();
+    return left.processSample (x);
+}
+
+void TubeStagePair::separate() noexcept
+{
+    if (! statesHeldHere)
         return;
-    }
-#endif
-    l = left.processSample (l);
-    r = right.processSample (r);
+
+    forEachState (states, left.states, [] (const TubeStage::BothLanes& p, double& v) { v = p.lane[0]; });
+    forEachState (states, right.states, [] (const TubeStage::BothLanes& p, double& v) { v = p.lane[1]; });
+    statesHeldHere = false;
 }

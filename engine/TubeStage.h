@@ -2,10 +2,35 @@
 
 #include "engine/OnePoleSmoother.h"
 
+// The stage's fixed per-sample constants, which the fast form and the model share.
+namespace TubeStageConstants
+{
+    constexpr double controlSmoothing = 0.993;      // c = 0.993 c + input for every control
+
+    // V1's two fixed smoothing sections near the top of the band: a first-order section
+    // (m = s - pole m1, w = gain (m + m1)) and a biquad (e = w - a1 e1 - a2 e2, out = e + 2 e1 + e2).
+    constexpr double smoothingGain = 0.9302847925323914;
+    constexpr double smoothingPole = 0.8605695850647829;
+    constexpr double biquadA1 = 1.8405051250752198;
+    constexpr double biquadA2 = 0.8612942439318627;
+
+    constexpr double plateInputGain = 0.9254498422517706; // smoothed grid value into the plate's load line
+    constexpr float feedbackRampSeconds = 0.1f;            // the plate feedback fades in after prepare
+    constexpr double harmonicFullSwing = 0.618;            // c0 or c2 at the harmonic types' peak
+
+    // Recursive states below this are set to zero, so that silence never runs into the
+    // denormal range. The sweep runs every guardInterval samples: between two sweeps no state
+    // can fall from 1e-30 to the denormal range (that would take a decay of 1e-4 per sample).
+    constexpr double tinyState = 1.0e-30;
+    constexpr int guardInterval = 32;
+}
+
 // Single-channel model of a triode gain stage with four control inputs:
 // c3 sets the grid drive, c0 and c2 shape the output network, c1 is the output gain.
 // The network coefficients are filled in by prepare(); everything runs in double.
-// The circuit behind the coefficients is described in TubeStage.cpp.
+// The circuit behind the coefficients is described in TubeStage.cpp. This is the fast form;
+// TubeStageModel.h writes the same recursion out plainly, and the tests hold the two equal to
+// the bit. TubeStagePair (below) runs two channels side by side.
 struct TubeStage
 {
     int sampleRateInt = 44100;
@@ -21,13 +46,6 @@ struct TubeStage
 
     void prepare (int fs);
     float processSample (float x) noexcept;
-
-    // Both channels' stages at once: to the bit the same as left.processSample (l) and
-    // right.processSample (r), but computed side by side in vector registers, which takes about
-    // a third less time per channel. Call it with the same left stage each time: the left
-    // stage keeps the pair's states (see "two stages as a pair" below). Stages prepared at
-    // different rates, or the same stage twice, are simply run one after the other.
-    static void processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept;
 
     // The two table lookups of processSample. gridSaturation: the grid network's output g to
     // the saturated value in -1..1. plateVoltage: the plate's input v to the plate output in
@@ -91,11 +109,10 @@ struct TubeStage
         T tilt, level, outputB0, outputPlateGain;
     };
 
-    // The same value in both lanes of processPair's vector registers.
+    // The same value in both lanes of TubeStagePair's vector registers.
     struct alignas (16) BothLanes { double lane[2]; };
 
     Coefficients<double> coefficients {};
-    Coefficients<BothLanes> pairCoefficients {};
 
     // For processSample: the coefficient rows of two sums over the same past states side by
     // side, so that one stage adds up both in the two lanes of a vector register. Grid network:
@@ -111,8 +128,7 @@ struct TubeStage
 
     SideBySideRows sideBySideRows {};
 
-    ControlCache<double> controlCache {};     // processSample's
-    ControlCache<BothLanes> pairCache {};     // processPair's, kept by the left stage of a pair
+    ControlCache<double> controlCache {};
 
     // ---- section states ------------------------------------------------------------------
 
@@ -137,27 +153,35 @@ struct TubeStage
 
     void clearVanishingStates() noexcept;
     void resetControlCaches() noexcept;
+};
 
-    // ---- two stages as a pair ------------------------------------------------------------
-    //
-    // While two stages run through processPair, the left one keeps both stages' section states
-    // side by side (lane 0 its own, lane 1 its partner's), so that a state of both channels is
-    // one vector load and one store; the stages' own `states` are then out of date. The two
-    // are linked through pairPartner. processSample, prepare and the destructor of either
-    // stage first write the states back (leavePair), and so does a processPair with another
-    // partner. A stage therefore cannot be copied: a copy would hold, or miss, its partner's
-    // states.
+// The stage of both channels of a stereo signal, run side by side in vector registers: to the
+// bit the same as left.processSample (l) and right.processSample (r), in about a third less
+// time per channel. Each channel keeps its controls, its feedback ramp and its sweep of
+// vanishing states in its own stage; the section states of both sit here side by side while
+// the pair runs (lane 0 the left channel's, lane 1 the right's), so that a state of both
+// channels is one vector load and one store. separate() hands them back to the stages, which
+// must happen before either stage is run or read on its own.
+struct TubeStagePair
+{
+    void prepare (int fs);
+    void process (float& l, float& r) noexcept;
 
-    SectionStates<BothLanes> pairStates {};
-    TubeStage* pairPartner = nullptr;
-    bool holdsPair = false;                 // true in the left stage of a pair
+    // The left channel alone, for one-channel blocks.
+    float processLeft (float x) noexcept;
 
-    // Writes the pair's states back into both stages' own fields and ends the pairing (nothing
-    // to do for a stage that is not paired).
-    void leavePair() noexcept;
+    void separate() noexcept;
 
-    TubeStage() = default;
-    ~TubeStage() { leavePair(); }
-    TubeStage (const TubeStage&) = delete;
-    TubeStage& operator= (const TubeStage&) = delete;
+    // The pair's own values come first: laid out after the two stages, the states' last
+    // entries landed 4 KiB past the left stage's controls, and every store to one stalled the
+    // next load of the other (the processor compares only the low 12 address bits at first),
+    // which cost half as much time again.
+    TubeStage::SectionStates<TubeStage::BothLanes> states {};
+    TubeStage::ControlCache<TubeStage::BothLanes> controlCache {};
+    TubeStage::Coefficients<TubeStage::BothLanes> coefficients {};
+    bool statesHeldHere = false;
+
+    TubeStage left, right;
+
+    void resetControlCache() noexcept;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/TubeStage.h"
+#include "engine/TubeStageModel.h"
 #include "engine/TubeTables.h"
 
 namespace
@@ -208,12 +209,14 @@ TEST (TubeStage, PrepareClearsEveryState)
 
 TEST (TubeStage, PairProcessingMatchesTwoSingleStages)
 {
-    // processPair runs both channels side by side; lane by lane it must be the same arithmetic.
+    // The pair runs both channels side by side; lane by lane it must be the same arithmetic.
     for (int fs : { 44100, 96000 })
     {
-        TubeStage singleL, singleR, pairL, pairR;
-        for (auto* t : { &singleL, &singleR, &pairL, &pairR })
+        TubeStage singleL, singleR;
+        TubeStagePair pair;
+        for (auto* t : { &singleL, &singleR })
             t->prepare (fs);
+        pair.prepare (fs);
 
         std::mt19937 rng (11);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -226,32 +229,17 @@ TEST (TubeStage, PairProcessingMatchesTwoSingleStages)
             t.c0 = 0.618 * std::max (-lfo, 0.0);
             t.c2 = 0.618 * std::max (lfo, 0.0);
             t.c3 = nominalDrive * (0.5 + 0.5 * lfo);
-            for (auto* s : { &singleL, &singleR, &pairL, &pairR })
+            for (auto* s : { &singleL, &singleR, &pair.left, &pair.right })
                 setTargets (*s, t);
-            pairR.controlInput[3] = singleR.controlInput[3] = 0.3 * controlStep; // the lanes may differ
+            pair.right.controlInput[3] = singleR.controlInput[3] = 0.3 * controlStep; // the lanes may differ
 
             const float gain = (i / 5000) % 3 == 0 ? 0.0f : ((i / 5000) % 3 == 1 ? 0.1f : 8.0f);
             const float xl = gain * noise (rng), xr = gain * noise (rng);
             float l = xl, r = xr;
-            TubeStage::processPair (pairL, pairR, l, r);
+            pair.process (l, r);
             ASSERT_EQ (l, singleL.processSample (xl)) << fs << " at " << i;
             ASSERT_EQ (r, singleR.processSample (xr)) << fs << " at " << i;
         }
-    }
-
-    // Stages prepared at different rates are simply run one after the other.
-    TubeStage a, b, a1, b1;
-    a.prepare (44100); a1.prepare (44100);
-    b.prepare (48000); b1.prepare (48000);
-    for (auto* s : { &a, &b, &a1, &b1 })
-        setTargets (*s, {});
-    for (int i = 0; i < 1000; ++i)
-    {
-        const float x = 0.3f * (float) std::sin (0.05 * i);
-        float l = x, r = x;
-        TubeStage::processPair (a, b, l, r);
-        ASSERT_EQ (l, a1.processSample (x));
-        ASSERT_EQ (r, b1.processSample (x));
     }
 }
 
@@ -262,124 +250,12 @@ namespace
     std::uint32_t bitsOf (float v) { std::uint32_t b; std::memcpy (&b, &v, sizeof (b)); return b; }
     std::uint64_t bitsOf (double v) { std::uint64_t b; std::memcpy (&b, &v, sizeof (b)); return b; }
 
-    // The stage's sample recursion written out plainly for one channel: every value, also
-    // those that depend on the controls alone, evaluated afresh each sample, in the stage's
-    // order of operations and with its fixed constants, on the coefficients of a prepared
-    // stage. The stage keeps control-dependent values while the controls stand still, runs
-    // pairs in vector lanes and keeps a pair's states side by side; none of that may change a
-    // single bit of this.
-    struct PlainStage
+    std::vector<double> statesOf (TubeStageModel& model)
     {
-        const TubeStage::Coefficients<double>& k;
-        double c[4] {};
-        double grid[4] {}, firstOrder = 0.0, biquad[2] {}, feedback = 0.0, plate[2] {};
-        double coupling = 0.0, cathode = 0.0, fourth[4] {}, output[6] {};
-        OnePoleSmoother ramp;
-        int countdown = 32;
-
-        PlainStage (const TubeStage& prepared, int fs) : k (prepared.coefficients)
-        {
-            ramp.setup (fs, 0.1f);
-            ramp.target = 1.0f;
-        }
-
-        static double flush (double v) { return std::abs (v) < 1.0e-30 ? 0.0 : v; }
-
-        float process (float input, const double* controlInput)
-        {
-            constexpr double sGain = 0.9302847925323914, sPole = 0.8605695850647829;
-            constexpr double a1 = 1.8405051250752198, a2 = 0.8612942439318627, plateIn = 0.9254498422517706;
-
-            for (int i = 0; i < 4; ++i)
-                c[i] = 0.993 * c[i] + controlInput[i];
-            const double x = input, c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-
-            auto gridPast = [&] (const double* q) { return q[4] * grid[3] + q[3] * grid[2] + q[2] * grid[1] + q[1] * grid[0]; };
-            const double a0 = k.gridDen[0][0] + c3 * (k.gridDen[1][0] + c3 * k.gridDen[2][0]);
-            const double b0 = k.gridNum[0][0] + c3 * k.gridNum[1][0];
-            const double gridFeedback = gridPast (k.gridDen[0]) + c3 * (gridPast (k.gridDen[1]) + c3 * gridPast (k.gridDen[2]));
-            const double numeratorPast = gridPast (k.gridNum[0]) + c3 * gridPast (k.gridNum[1]);
-            const double inverseA0 = 1.0 / a0;
-            const double scale = inverseA0 * c3 * k.sampleRate;
-            const double w = x - gridFeedback * inverseA0;
-            const double g = (scale * b0) * x + scale * (numeratorPast - b0 * (gridFeedback * inverseA0));
-            grid[3] = grid[2]; grid[2] = grid[1]; grid[1] = grid[0]; grid[0] = w;
-
-            const double s = TubeStage::gridSaturation (g);
-            const double q = (k.feedbackGain * plate[1] + k.feedbackPole * feedback) + k.feedbackGain * plate[0];
-            const double h = (double) ramp.step();
-            const double biquadPast = (sGain * (1.0 - sPole)) * firstOrder - a2 * biquad[1] - a1 * biquad[0];
-            const double smoothedPast = biquadPast + 2.0 * biquad[0] + biquad[1];
-            const double v = (plateIn * sGain) * s + (plateIn * smoothedPast + h * q);
-            firstOrder = s - sPole * firstOrder;
-            biquad[1] = biquad[0];
-            biquad[0] = sGain * s + biquadPast;
-            feedback = q;
-
-            const double P = TubeStage::plateVoltage (v);
-            const double p1 = plate[0];
-            plate[1] = p1;
-            plate[0] = P;
-
-            const double yPast = k.couplingPole * coupling - k.couplingGain * p1;
-            const double uPast = yPast - k.cathodeKappa * cathode;
-            const double zPast = k.cathodeB0 * uPast + k.cathodeB1 * cathode;
-            auto fourthSum = [&] (const double* q4) { return q4[4] * fourth[3] + q4[3] * fourth[2] + q4[2] * fourth[1] + q4[1] * fourth[0]; };
-            const double fourthFeedback = fourthSum (k.fourthDen), fourthPast = fourthSum (k.fourthNum);
-            const double fourthWPast = zPast - fourthFeedback;
-
-            const double tilt = 4.0 * c2 * (1.0 - c2) - c0 * (1.0 / 0.618);
-            const double level = c1 * k.outputScale;
-            auto outputSum = [&] (const double* q6)
-            {
-                return q6[6] * output[5] + q6[5] * output[4] + q6[4] * output[3] + q6[3] * output[2] + q6[2] * output[1] + q6[1] * output[0];
-            };
-            const double outputFeedback = outputSum (k.outputDen);
-            const double outputPast = (outputSum (k.outputNumNeutral) + tilt * outputSum (k.outputNumTilt)) * level;
-            const double outputB0 = (k.outputNumNeutral[0] + tilt * k.outputNumTilt[0]) * level;
-            const double plateToFourth = k.cathodeB0 * k.couplingGain;
-            const double outPast = outputB0 * ((k.fourthNum[0] * fourthWPast + fourthPast) - outputFeedback) + outputPast;
-            const double out = (outputB0 * (k.fourthNum[0] * plateToFourth)) * P + outPast;
-
-            const double y = k.couplingGain * P + yPast;
-            const double fw = plateToFourth * P + fourthWPast;
-            cathode = y - k.cathodeKappa * cathode;
-            coupling = y;
-            fourth[3] = fourth[2]; fourth[2] = fourth[1]; fourth[1] = fourth[0]; fourth[0] = fw;
-            for (int i = 5; i > 0; --i)
-                output[i] = output[i - 1];
-            output[0] = (k.fourthNum[0] * fw + fourthPast) - outputFeedback;
-
-            // Every 32 samples, states below 1e-30 become 0.
-            if (--countdown <= 0)
-            {
-                countdown = 32;
-                forEachState ([] (double& state) { state = flush (state); });
-            }
-            return (float) flush (out);
-        }
-
-        template <typename F>
-        void forEachState (F&& f)
-        {
-            for (double& v : grid) f (v);
-            f (firstOrder);
-            for (double& v : biquad) f (v);
-            f (feedback);
-            for (double& v : plate) f (v);
-            f (coupling);
-            f (cathode);
-            for (double& v : fourth) f (v);
-            for (double& v : output) f (v);
-        }
-
-        std::vector<double> statesInOrder()
-        {
-            std::vector<double> st;
-            forEachState ([&st] (double& v) { st.push_back (v); });
-            return st;
-        }
-    };
+        std::vector<double> st;
+        model.forEachState ([&st] (double& v) { st.push_back (v); });
+        return st;
+    }
 
     // The control inputs the effect core writes per sample for the three ways it drives the
     // stage, over a 4 Hz LFO (at 0.3 Hz for "slow", so that the harmonic halves decay long
@@ -416,7 +292,7 @@ namespace
     }
 }
 
-TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
+TEST (TubeStage, FastPathsMatchTheModelToTheBit)
 {
     struct Case { Drive drive; int fs; double seconds; };
     const Case cases[] = { { Drive::held, 48000, 1.5 }, { Drive::tubeTremolo, 44100, 1.5 },
@@ -425,15 +301,15 @@ TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
 
     for (const auto& c : cases)
     {
-        // Three stages: "mono" mostly on its own, and a left/right pair that mostly runs through
-        // processPair. Now and then the stages run one sample at a time, the right one pauses
-        // (so that the two lanes' sweeps of vanishing states fall on different samples), the
-        // pair runs with its roles swapped, or the left stage pairs up with "mono": the states
-        // move in and out of the pair's lanes.
-        TubeStage mono, left, right;
-        for (auto* t : { &mono, &left, &right })
-            t->prepare (c.fs);
-        PlainStage plainMono (mono, c.fs), plainLeft (left, c.fs), plainRight (right, c.fs);
+        // A stage on its own ("mono") and a pair that mostly runs side by side. Now and then
+        // the pair's channels run one sample at a time and the right one pauses (so that the
+        // two lanes' sweeps of vanishing states fall on different samples): the states move in
+        // and out of the pair's lanes.
+        TubeStage mono;
+        TubeStagePair pair;
+        mono.prepare (c.fs);
+        pair.prepare (c.fs);
+        TubeStageModel modelMono (mono), modelLeft (pair.left), modelRight (pair.right);
 
         std::mt19937 rng ((unsigned) c.fs + (unsigned) c.drive);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -446,8 +322,8 @@ TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
             std::copy (in, in + 4, inRight);
             inRight[3] *= 0.75; // the lanes' controls differ
             std::copy (in, in + 4, mono.controlInput);
-            std::copy (in, in + 4, left.controlInput);
-            std::copy (inRight, inRight + 4, right.controlInput);
+            std::copy (in, in + 4, pair.left.controlInput);
+            std::copy (inRight, inRight + 4, pair.right.controlInput);
 
             // Silence (long enough for the sweep of vanishing states), moderate noise on a tone,
             // and overdrive, in turn.
@@ -456,102 +332,82 @@ TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
             const float tone = level == 0 ? 0.0f : 0.2f * (float) std::sin (2.0 * pi * 330.0 * i / c.fs);
             float x = gain * noise (rng) + tone, l = gain * noise (rng) + tone, r = gain * noise (rng);
 
-            const int phase = i % 5000, round = (i / 5000) % 4;
+            const int phase = i % 5000;
             const bool rightPauses = phase >= 10 && phase < 13;
-            const float expectedX = plainMono.process (x, in), expectedL = plainLeft.process (l, in);
-            const float expectedR = rightPauses ? r : plainRight.process (r, inRight);
+            const float expectedX = modelMono.process (x, in), expectedL = modelLeft.process (l, in);
+            const float expectedR = rightPauses ? r : modelRight.process (r, inRight);
+            x = mono.processSample (x);
             if (phase < 13)
             {
-                x = mono.processSample (x);
-                l = left.processSample (l);
+                l = pair.processLeft (l);
                 if (! rightPauses)
-                    r = right.processSample (r);
-            }
-            else if (phase < 30 && round == 1)
-            {
-                x = mono.processSample (x);
-                TubeStage::processPair (right, left, r, l);
-            }
-            else if (phase < 30 && round == 2)
-            {
-                TubeStage::processPair (left, mono, l, x);
-                r = right.processSample (r);
+                    r = pair.right.processSample (r);
             }
             else
             {
-                TubeStage::processPair (left, right, l, r);
-                x = mono.processSample (x);
+                pair.process (l, r);
             }
             ASSERT_EQ (bitsOf (x), bitsOf (expectedX)) << (int) c.drive << " mono at " << i;
             ASSERT_EQ (bitsOf (l), bitsOf (expectedL)) << (int) c.drive << " left at " << i;
             ASSERT_EQ (bitsOf (r), bitsOf (expectedR)) << (int) c.drive << " right at " << i;
         }
 
-        // The states, written back from the pair, and the controls are the plain ones too.
-        left.leavePair();
-        const std::pair<const TubeStage*, PlainStage*> all[] = { { &mono, &plainMono }, { &left, &plainLeft }, { &right, &plainRight } };
-        for (const auto& [stage, plain] : all)
+        // The states, handed back from the pair, and the controls are the model's too.
+        pair.separate();
+        const std::pair<const TubeStage*, TubeStageModel*> all[] = { { &mono, &modelMono }, { &pair.left, &modelLeft },
+                                                                     { &pair.right, &modelRight } };
+        for (const auto& [stage, model] : all)
         {
-            const auto a = statesOf (*stage), b = plain->statesInOrder();
+            const auto a = statesOf (*stage), b = statesOf (*model);
             for (size_t j = 0; j < a.size(); ++j)
                 EXPECT_EQ (bitsOf (a[j]), bitsOf (b[j])) << (int) c.drive << " state " << j;
             const double controls[] = { stage->c0.current, stage->c1.current, stage->c2.current, stage->c3.current };
             for (int j = 0; j < 4; ++j)
-                EXPECT_EQ (bitsOf (controls[j]), bitsOf (plain->c[j])) << (int) c.drive << " control " << j;
+                EXPECT_EQ (bitsOf (controls[j]), bitsOf (model->c[j])) << (int) c.drive << " control " << j;
         }
     }
 }
 
-TEST (TubeStage, APairedStageGetsItsStatesBackWhenItsPartnerIsPreparedOrGone)
+TEST (TubeStage, APairHandsItsStatesBackWhenOneChannelRunsAloneAndStartsAfreshWhenPrepared)
 {
-    // While paired, the left stage keeps both stages' states. Preparing or destroying either
-    // stage must hand the other its own states back: it carries on as if it had run alone.
+    // While the pair runs, it keeps both channels' states. Running the left channel alone, or
+    // reading a channel, must hand them back: each channel carries on as if it had run alone.
     const int fs = 44100;
-    TubeStage left, right, alone, aloneRight;
-    for (auto* t : { &left, &right, &alone, &aloneRight })
-    {
+    TubeStagePair pair;
+    TubeStage alone, aloneRight;
+    pair.prepare (fs);
+    for (auto* t : { &alone, &aloneRight })
         t->prepare (fs);
+    for (auto* t : { &pair.left, &pair.right, &alone, &aloneRight })
         setTargets (*t, {});
-    }
     auto tone = [] (int i) { return 0.3f * (float) std::sin (0.07 * i); };
     int i = 0;
-    auto runPair = [&] (TubeStage& a, TubeStage& b, int samples)
+    auto runPair = [&] (int samples)
     {
         for (int end = i + samples; i < end; ++i)
         {
             float l = tone (i), r = -tone (i);
-            TubeStage::processPair (a, b, l, r);
+            pair.process (l, r);
             ASSERT_EQ (l, alone.processSample (tone (i))) << i;
             ASSERT_EQ (r, aloneRight.processSample (-tone (i))) << i;
         }
     };
 
-    runPair (left, right, 3000);
-    right.prepare (fs);          // the partner starts again; the left stage keeps its states
-    aloneRight.prepare (fs);
-    setTargets (right, {});
-    setTargets (aloneRight, {});
-    runPair (left, right, 3000);
-    left.prepare (fs);           // and the other way round: now the stage that kept the pair
-    alone.prepare (fs);
-    setTargets (left, {});
-    setTargets (alone, {});
-    runPair (left, right, 3000);
+    runPair (3000);
+    for (int end = i + 1000; i < end; ++i) // a stretch of one-channel blocks: the right channel rests
+        ASSERT_EQ (pair.processLeft (tone (i)), alone.processSample (tone (i))) << i;
+    runPair (3000);
+    pair.separate();
+    ASSERT_EQ (statesOf (pair.right), statesOf (aloneRight));
 
-    {
-        // A left stage that goes away while it keeps its partner's states.
-        TubeStage shortLived;
-        shortLived.prepare (fs);
-        setTargets (shortLived, {});
-        for (int end = i + 1000; i < end; ++i)
-        {
-            float l = 0.0f, r = -tone (i);
-            TubeStage::processPair (shortLived, right, l, r);
-            ASSERT_EQ (r, aloneRight.processSample (-tone (i))) << i;
-        }
-    }
-    for (int end = i + 1000; i < end; ++i)
-        ASSERT_EQ (right.processSample (-tone (i)), aloneRight.processSample (-tone (i))) << i;
+    // Prepared again, both channels start from nothing, whichever held the states.
+    runPair (100);
+    pair.prepare (fs);
+    alone.prepare (fs);
+    aloneRight.prepare (fs);
+    for (auto* t : { &pair.left, &pair.right, &alone, &aloneRight })
+        setTargets (*t, {});
+    runPair (3000);
 }
 
 TEST (TubeStage, HeldControlsComeToRestOnOneValue)
