@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include "engine/OnePoleSmoother.h"
-#include "engine/QuadratureOsc.h"
-#include "engine/TubeStage.h"
-#include "engine/ModDelayLine.h"
-#include "engine/StateVariableFilter.h"
-#include "engine/PhotocellNetwork.h"
+#include "engine/dsp/OnePoleSmoother.h"
+#include "engine/dsp/QuadratureOsc.h"
+#include "engine/dsp/TubeStage.h"
+#include "engine/dsp/ModDelayLine.h"
+#include "engine/dsp/StateVariableFilter.h"
+#include "engine/dsp/PhotocellNetwork.h"
 
 #if defined (__SSE__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 1)
  #include <xmmintrin.h>
@@ -91,7 +91,9 @@ struct DspState
     int32_t tremoloType = 0, tremoloWave = 0, pannerType = 0, pannerWave = 0;
     bool tremoloActive = false;
 
-    TubeStagePair tubes;
+    TubeStagePair tubes;                // both channels' stages, run side by side
+    TubeStage& tubeLeft = tubes.left;
+    TubeStage& tubeRight = tubes.right;
     ModDelayLine vibratoDelayLeft, vibratoDelayRight;
     ModDelayLine wowDelay;
     zelvora::QV_QuadratureOsc tremoloLfo, pannerLfo, pannerLfo2;

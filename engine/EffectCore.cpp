@@ -284,11 +284,11 @@ namespace
         for (int i = 0; i < numSamples; ++i)
         {
             const float m = crossfadeSettled ? d.tremoloActiveSmoother.state : d.tremoloActiveSmoother.step();
-            controls.applyTo (d.tubes.left, i);
+            controls.applyTo (d.tubeLeft, i);
 
             if (stereo)
             {
-                controls.applyTo (d.tubes.right, i);
+                controls.applyTo (d.tubeRight, i);
                 float tubeL = invertIntoTube ? -left[i] : left[i];
                 float tubeR = invertIntoTube ? -right[i] : right[i];
                 d.tubes.process (tubeL, tubeR);

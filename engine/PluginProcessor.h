@@ -7,8 +7,8 @@
 
 #include "engine/Parameters.h"
 #include "engine/DspState.h"
-#include "engine/ModDelayLine.h"
-#include "engine/OnePoleSmoother.h"
+#include "engine/dsp/ModDelayLine.h"
+#include "engine/dsp/OnePoleSmoother.h"
 #include "settings/PluginSettings.h"
 
 // The plug-in's processor: one per effect instance. Other parts of the plug-in read and write

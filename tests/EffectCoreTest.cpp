@@ -97,7 +97,7 @@ TEST (EffectCore, TremoloTypesDriveTheTubeControls)
         settle (h, 0.25);
 
         const double expected[] = { c.c0, c.c1, c.c2, c.c3 };
-        for (const auto* tube : { &h.p().dsp.tubes.left, &h.p().dsp.tubes.right })
+        for (const auto* tube : { &h.p().dsp.tubeLeft, &h.p().dsp.tubeRight })
             for (int k = 0; k < 4; ++k)
                 EXPECT_NEAR (controlTarget (*tube, k), expected[k], 1.0e-5)
                     << "type " << c.type << " depth " << c.depth << (c.lowerHalf ? " lower" : " upper") << " c" << k;

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 #include <cmath>
 #include <iterator>

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/TubeStage.h"
-#include "engine/TubeStageModel.h"
-#include "engine/TubeTables.h"
+#include "engine/dsp/TubeStage.h"
+#include "engine/dsp/TubeStageModel.h"
+#include "engine/dsp/TubeTables.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "engine/ModDelayLine.h"
+#include "engine/dsp/ModDelayLine.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "engine/PhotocellNetwork.h"
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 #include <cmath>
 #include <cstdint>

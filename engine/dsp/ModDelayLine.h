@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include "engine/OnePoleSmoother.h"
+#include "engine/dsp/OnePoleSmoother.h"
 
 // Ring buffer with a smoothed, fractional delay and no feedback. The buffer is allocated by
 // prepare() only; processSample never allocates.

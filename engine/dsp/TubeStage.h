@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/OnePoleSmoother.h"
+#include "engine/dsp/OnePoleSmoother.h"
 
 // The stage's fixed per-sample constants, which the fast form and the model share.
 namespace TubeStageConstants

@@ -1,4 +1,4 @@
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/TubeStageModel.h"
+#include "engine/dsp/TubeStageModel.h"
 
 #include <cmath>
 

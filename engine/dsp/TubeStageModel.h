@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TubeStage.h"
+#include "engine/dsp/TubeStage.h"
 
 // The tube stage's sample recursion written out plainly for one channel: the model of what
 // TubeStage computes, to read before the fast form. Every value, also those that depend on the

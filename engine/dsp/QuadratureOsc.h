@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include "engine/OnePoleSmoother.h"
+#include "engine/dsp/OnePoleSmoother.h"
 #include "engine/dsp/LfoTables.h"
 
 namespace zelvora

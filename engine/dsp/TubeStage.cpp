@@ -1,5 +1,5 @@
-#include "engine/TubeStage.h"
-#include "engine/TubeTables.h"
+#include "engine/dsp/TubeStage.h"
+#include "engine/dsp/TubeTables.h"
 #include "engine/dsp/Lanes.h"
 
 #include <cassert>
