@@ -1,5 +1,5 @@
 // Cost of the tube stage, the per-sample heart of every tremolo type: one stage; a left/right
-// pair called one after the other; and the same pair run side by side (TubeStagePair). "time_per_sample" is
+// pair called one after the other; and the same pair through processPair. "time_per_sample" is
 // the time per channel and sample.
 //
 // Each runs under the three ways the effect core drives the controls: all four held ("held":
@@ -110,26 +110,25 @@ namespace
         const auto pattern = (Pattern) state.range (0);
         const auto xl = testSignal (3), xr = testSignal (4);
         const auto c = controlInputs (pattern);
-        TubeStagePair pair;
-        pair.prepare (benchRate);
-        prepareStage (pair.left, c);
-        prepareStage (pair.right, c);
+        TubeStage left, right;
+        prepareStage (left, c);
+        prepareStage (right, c);
         float sink = 0.0f;
         for (auto _ : state)
         {
             for (int i = 0; i < benchBlock; ++i)
             {
-                setInputs (pair.left, c[(size_t) i]);
-                setInputs (pair.right, c[(size_t) i]);
+                setInputs (left, c[(size_t) i]);
+                setInputs (right, c[(size_t) i]);
                 float l = xl[(size_t) i], r = xr[(size_t) i];
                 if constexpr (together)
                 {
-                    pair.process (l, r);
+                    TubeStage::processPair (left, right, l, r);
                 }
                 else
                 {
-                    l = pair.left.processSample (l);
-                    r = pair.right.processSample (r);
+                    l = left.processSample (l);
+                    r = right.processSample (r);
                 }
                 sink += l + r;
             }

@@ -14,16 +14,12 @@ namespace
     // Smoothing times. 10 ms is written as the single-precision product 10 * 0.001.
     constexpr float shortSmoothingSeconds = 0.010000001f;
     constexpr float gainSmoothingSeconds = 0.1f;
-    constexpr float wowSmoothingSeconds = 1.2f;
 
     constexpr double dryDelayMs = 10.0;
-    constexpr double vibratoDelayMs = 100.0;
-    constexpr double wowDelayMs = 30.0;
 
     constexpr float tremoloLfoStartHz = 1.0f;
     constexpr float vibeLfoLeftStartHz = 4.4f;
     constexpr float vibeLfoRightStartHz = 4.51f;
-    constexpr float lowRotorOffsetHz = 0.09f; // the low rotor turns this much slower
 
     constexpr float tremoloActiveThreshold = 0.01f;
     constexpr float gainFloorDb = -100.0f;
@@ -180,9 +176,8 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     const double highestDspRate = 2.0 * newSampleRate;
     dryDelayLeft.reserve (highestDspRate, dryDelayMs);
     dryDelayRight.reserve (highestDspRate, dryDelayMs);
-    dsp.vibratoDelayLeft.reserve (highestDspRate, vibratoDelayMs);
-    dsp.vibratoDelayRight.reserve (highestDspRate, vibratoDelayMs);
-    dsp.wowDelay.reserve (highestDspRate, wowDelayMs);
+    dsp.vibrato.reserve (highestDspRate);
+    dsp.wowFlutter.reserve (highestDspRate);
 
     const bool rateChanged = sampleRate != newSampleRate;
 
@@ -241,9 +236,10 @@ void OrbifluxAudioProcessor::prepareDsp (double fs)
     for (auto* s : { &dsp.preGainSmoother, &dsp.postGainSmoother, &dsp.tremoloActiveSmoother })
         s->setup (fs, gainSmoothingSeconds);
 
-    dsp.wowSmoother.setup (fs, wowSmoothingSeconds);
+    dsp.wowSmoother.setup (fs, WowFlutter::smoothingSeconds);
 
-    dsp.tubes.prepare ((int) fs);
+    dsp.tubeLeft.prepare ((int) fs);
+    dsp.tubeRight.prepare ((int) fs);
 
     const std::pair<zelvora::QV_QuadratureOsc*, float> lfos[] = {
         { &dsp.tremoloLfo, tremoloLfoStartHz }, { &dsp.pannerLfo, tremoloLfoStartHz },
@@ -257,20 +253,12 @@ void OrbifluxAudioProcessor::prepareDsp (double fs)
         lfo->setFrequency (hz);
     }
 
-    dsp.vibratoDelayLeft.prepare (fs, vibratoDelayMs);
-    dsp.vibratoDelayRight.prepare (fs, vibratoDelayMs);
-    dsp.wowDelay.prepare (fs, wowDelayMs);
+    dsp.vibrato.prepare (fs);
+    dsp.wowFlutter.prepare (fs);
 
     dsp.photocell.prepare (fs);
 
-    // Each filter takes the rate, clears its state and sets its ceiling of 0.43 fs.
-    for (auto* f : { &dsp.crossoverLowLeft, &dsp.crossoverLowRight, &dsp.crossoverHighLeft, &dsp.crossoverHighRight })
-        f->prepare (fs);
-
-    dsp.crossoverLowLeft.setType (StateVariableFilter::lowPass);
-    dsp.crossoverLowRight.setType (StateVariableFilter::lowPass);
-    dsp.crossoverHighLeft.setType (StateVariableFilter::highPass);
-    dsp.crossoverHighRight.setType (StateVariableFilter::highPass);
+    dsp.rotary.prepare (fs);
 }
 
 //==============================================================================
@@ -338,7 +326,7 @@ void OrbifluxAudioProcessor::updateParameters()
 
     pannerRate = usableLfoRate (pannerRate);
     dsp.pannerLfo.setFrequency (pannerRate);
-    dsp.pannerLfo2.setFrequency (pannerRate - lowRotorOffsetHz);
+    dsp.pannerLfo2.setFrequency (pannerRate - RotarySpeaker::lowRotorOffsetHz);
 
     dsp.pannerDepthSmoother.target = link ? tremoloDepth : usableValue (pannerDepthParam);
     mixSmoother.target = usableValue (mixParam);

@@ -7,9 +7,11 @@
 #include "engine/dsp/OnePoleSmoother.h"
 #include "engine/dsp/QuadratureOsc.h"
 #include "engine/dsp/TubeStage.h"
-#include "engine/dsp/ModDelayLine.h"
-#include "engine/dsp/StateVariableFilter.h"
 #include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/VibratoDelay.h"
+#include "engine/dsp/Panner.h"
+#include "engine/dsp/RotarySpeaker.h"
+#include "engine/dsp/WowFlutter.h"
 
 #if defined (__SSE__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 1)
  #include <xmmintrin.h>
@@ -91,24 +93,17 @@ struct DspState
     int32_t tremoloType = 0, tremoloWave = 0, pannerType = 0, pannerWave = 0;
     bool tremoloActive = false;
 
-    TubeStagePair tubes;                // both channels' stages, run side by side
-    TubeStage& tubeLeft = tubes.left;
-    TubeStage& tubeRight = tubes.right;
-    ModDelayLine vibratoDelayLeft, vibratoDelayRight;
-    ModDelayLine wowDelay;
+    TubeStage tubeLeft, tubeRight;
+    VibratoDelay vibrato;
     zelvora::QV_QuadratureOsc tremoloLfo, pannerLfo, pannerLfo2;
     PhotocellNetwork photocell;
     zelvora::QV_QuadratureOsc vibeLfoLeft, vibeLfoRight;
     int32_t vibeWave = 0;
 
-    struct AllpassState { float previousInput = 0.0f, previousOutput = 0.0f; };
-    static constexpr int numHighBandAllpasses = 4; // per side
-    static constexpr int numLowBandAllpasses = 3;  // per side
-    // High band first (left and right alternating, stages 1 to 4), then the low band
-    // (left and right alternating, stages 1 to 3).
-    AllpassState rotorAllpassStates[2 * (numHighBandAllpasses + numLowBandAllpasses)] {};
-
-    StateVariableFilter crossoverLowLeft, crossoverLowRight, crossoverHighLeft, crossoverHighRight;
+    // The panner section's circuits.
+    Panner panner;
+    RotarySpeaker rotary;
+    WowFlutter wowFlutter;
 };
 
 // Circuit types and shapes as the parameters number them.

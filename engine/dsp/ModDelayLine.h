@@ -33,6 +33,9 @@ struct ModDelayLine
 
     void setDelaySamples (float samples) noexcept { delaySmoother.target = samples; }
 
+    // The same in milliseconds at the rate the line was prepared for.
+    void setDelayMs (float ms) noexcept { setDelaySamples ((float) ((double) ms * sampleRate * 0.001)); }
+
     // Reads before it writes, so a delay of d samples returns the input of d + 1 samples ago;
     // a delay of minimumDelaySamples or less passes the input straight through, and one
     // longer than the buffer holds reads its oldest sample.

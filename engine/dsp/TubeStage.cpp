@@ -386,6 +386,7 @@ double TubeStage::plateVoltage (double v) noexcept { return plateLookup (v); }
 
 void TubeStage::prepare (int fs)
 {
+    leavePair(); // a partner gets its states back before this stage starts again
     sampleRateInt = fs;
     sampleRate = (double) fs;
     const double rate = sampleRate;
@@ -490,6 +491,16 @@ void TubeStage::prepare (int fs)
     for (int k = 0; k <= outputOrder; ++k)
         sideBySideRows.output[k] = BothLanes { { co.outputDen[k], co.outputNumNeutral[k] } };
 
+    // The same values doubled up for processPair.
+    {
+        constexpr size_t count = sizeof (Coefficients<double>) / sizeof (double);
+        static_assert (sizeof (Coefficients<BothLanes>) == count * sizeof (BothLanes), "coefficients are plain doubles");
+        const auto* from = reinterpret_cast<const double*> (&coefficients);
+        auto* to = reinterpret_cast<BothLanes*> (&pairCoefficients);
+        for (size_t i = 0; i < count; ++i)
+            to[i] = BothLanes { { from[i], from[i] } };
+    }
+
     // Controls restart at 0; every state is cleared.
     c0 = c1 = c2 = c3 = Control {};
     states = SectionStates<double> {};
@@ -499,8 +510,22 @@ void TubeStage::prepare (int fs)
 
 void TubeStage::clearVanishingStates() noexcept
 {
+    leavePair();
     guardCountdown = guardInterval;
     forEachState (states, states, [] (double& v, double&) { v = flushTiny (v); });
+}
+
+void TubeStage::leavePair() noexcept
+{
+    if (pairPartner == nullptr)
+        return;
+
+    TubeStage& left = holdsPair ? *this : *pairPartner;
+    TubeStage& right = *left.pairPartner;
+    forEachState (left.pairStates, left.states, [] (const BothLanes& p, double& v) { v = p.lane[0]; });
+    forEachState (left.pairStates, right.states, [] (const BothLanes& p, double& v) { v = p.lane[1]; });
+    left.pairPartner = right.pairPartner = nullptr;
+    left.holdsPair = right.holdsPair = false;
 }
 
 // ---- processing ----------------------------------------------------------------------------
@@ -516,8 +541,8 @@ void TubeStage::clearVanishingStates() noexcept
 // The values that depend on the controls alone (the grid network's leading coefficients and
 // its scale, the output network's tilt, level and leading coefficient) come from the control
 // cache and are evaluated again only when a control's bits changed since the last sample.
-// A pair's section states sit side by side in the pair: gathering each of them from the two
-// stages and scattering it back every sample took about a sixth of the pair's time.
+// A pair's section states sit side by side in the left stage: gathering each of them from the
+// two stages and scattering it back took about a sixth of the pair's time.
 
 namespace
 {
@@ -544,19 +569,24 @@ namespace
 #endif
 
     // The sweep of clearVanishingStates for one lane of a pair.
-    [[maybe_unused]] ORBIFLUX_TUBE_RARE void clearVanishingLane (TubeStagePair& pair, TubeStage& stage, int lane) noexcept
+    [[maybe_unused]] ORBIFLUX_TUBE_RARE void clearVanishingLane (TubeStage& holder, TubeStage& stage, int lane) noexcept
     {
         stage.guardCountdown = guardInterval;
-        forEachState (pair.states, pair.states,
+        forEachState (holder.pairStates, holder.pairStates,
                       [lane] (TubeStage::BothLanes& v, TubeStage::BothLanes&) { v.lane[lane] = flushTiny (v.lane[lane]); });
     }
 
-    // The pair takes both stages' section states into its lanes.
-    [[maybe_unused]] ORBIFLUX_TUBE_RARE void join (TubeStagePair& pair) noexcept
+    // Two stages become a pair: each gives up its own pairing, and the left one takes both
+    // stages' states into its lanes.
+    [[maybe_unused]] ORBIFLUX_TUBE_RARE void joinPair (TubeStage& left, TubeStage& right) noexcept
     {
-        forEachState (pair.states, pair.left.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[0] = v; });
-        forEachState (pair.states, pair.right.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[1] = v; });
-        pair.statesHeldHere = true;
+        left.leavePair();
+        right.leavePair();
+        forEachState (left.pairStates, left.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[0] = v; });
+        forEachState (left.pairStates, right.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[1] = v; });
+        left.pairPartner = &right;
+        right.pairPartner = &left;
+        left.holdsPair = true;
     }
 
     // Access to the stages' fields as lanes: per-lane states and controls, shared coefficients.
@@ -565,7 +595,6 @@ namespace
     {
         using V = std::conditional_t<lanes == 1, double, Pair>;
         TubeStage* s[(size_t) lanes];
-        TubeStagePair* pair = nullptr; // with two lanes: the pair of s[0] and s[1]
 
         static V make (double a, double b) { if constexpr (lanes == 1) { (void) b; return a; } else return V { a, b }; }
         static double lane (const V& v, int i) { if constexpr (lanes == 1) { (void) i; return v; } else return v[i]; }
@@ -584,13 +613,13 @@ namespace
                 (s[i]->*c).*which = lane (v, i);
         }
 
-        // Section states: a stage's own, or both lanes side by side in the pair.
+        // Section states: a stage's own, or both lanes side by side in the left stage of a pair.
         auto& states() const
         {
             if constexpr (lanes == 1)
                 return s[0]->states;
             else
-                return pair->states;
+                return s[0]->pairStates;
         }
 
         // The sweep of vanishing states for lane i (see clearVanishingStates).
@@ -599,18 +628,18 @@ namespace
             if constexpr (lanes == 1)
                 s[0]->clearVanishingStates();
             else
-                clearVanishingLane (*pair, *s[i], i);
+                clearVanishingLane (*s[0], *s[i], i);
         }
 
         // Coefficients depend on the sample rate only, which all lanes share: for two lanes
         // they are read doubled up, so that no shuffles are needed to use them. The control
-        // cache of a pair sits whole in the pair, for the same reason.
+        // cache of a pair sits whole in the left stage, for the same reason.
         const auto& shared() const
         {
             if constexpr (lanes == 1)
                 return s[0]->coefficients;
             else
-                return pair->coefficients;
+                return s[0]->pairCoefficients;
         }
 
         auto& cache() const
@@ -618,7 +647,7 @@ namespace
             if constexpr (lanes == 1)
                 return s[0]->controlCache;
             else
-                return pair->controlCache;
+                return s[0]->pairCache;
         }
 
         static V value (double d) { return d; }
@@ -738,7 +767,7 @@ namespace
     }
 
     template <int lanes>
-    void runStages (const Stages<lanes>& st, const float* input, float* output) noexcept
+    void process (const Stages<lanes>& st, const float* input, float* output) noexcept
     {
         using V = typename Stages<lanes>::V;
         using C = TubeStage::Control;
@@ -914,67 +943,38 @@ void TubeStage::resetControlCaches() noexcept
     const Stages<1> one { { this } };
     updateDriveValues (one, c3.previous);
     updateOutputValues (one, c0.previous, c1.previous, c2.previous);
+    // The pair cache's lanes start on this stage's controls too; a right stage whose controls
+    // differ simply misses the cache on its first sample.
+    const Stages<2> two { { this, this } };
+    updateDriveValues (two, two.get (&TubeStage::c3, &Control::previous));
+    updateOutputValues (two, two.get (&TubeStage::c0, &Control::previous), two.get (&TubeStage::c1, &Control::previous),
+                        two.get (&TubeStage::c2, &Control::previous));
 }
 
 float TubeStage::processSample (float input) noexcept
 {
+    if (pairPartner != nullptr)
+        leavePair();
+
     float output;
-    runStages (Stages<1> { { this } }, &input, &output);
+    process (Stages<1> { { this } }, &input, &output);
     return output;
 }
 
-//==============================================================================
-void TubeStagePair::prepare (int fs)
+void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept
 {
-    left.prepare (fs);
-    right.prepare (fs);
+    if (left.sampleRateInt == right.sampleRateInt && &left != &right)
+    {
+        if (! (left.holdsPair && left.pairPartner == &right))
+            joinPair (left, right);
 
-    // The coefficients doubled up, one copy per lane.
-    constexpr size_t count = sizeof (TubeStage::Coefficients<double>) / sizeof (double);
-    static_assert (sizeof (coefficients) == count * sizeof (TubeStage::BothLanes), "coefficients are plain doubles");
-    const auto* from = reinterpret_cast<const double*> (&left.coefficients);
-    auto* to = reinterpret_cast<TubeStage::BothLanes*> (&coefficients);
-    for (size_t i = 0; i < count; ++i)
-        to[i] = TubeStage::BothLanes { { from[i], from[i] } };
-
-    states = {};
-    statesHeldHere = false;
-    resetControlCache();
-}
-
-void TubeStagePair::resetControlCache() noexcept
-{
-    const Stages<2> two { { &left, &right }, this };
-    using C = TubeStage::Control;
-    updateDriveValues (two, two.get (&TubeStage::c3, &C::previous));
-    updateOutputValues (two, two.get (&TubeStage::c0, &C::previous), two.get (&TubeStage::c1, &C::previous),
-                        two.get (&TubeStage::c2, &C::previous));
-}
-
-void TubeStagePair::process (float& l, float& r) noexcept
-{
-    if (! statesHeldHere)
-        join (*this);
-
-    const float input[2] = { l, r };
-    float output[2];
-    runStages (Stages<2> { { &left, &right }, this }, input, output);
-    l = output[0];
-    r = output[1];
-}
-
-float TubeStagePair::processLeft (float x) noexcept
-{
-    separate();
-    return left.processSample (x);
-}
-
-void TubeStagePair::separate() noexcept
-{
-    if (! statesHeldHere)
+        const float input[2] = { l, r };
+        float output[2];
+        process (Stages<2> { { &left, &right } }, input, output);
+        l = output[0];
+        r = output[1];
         return;
-
-    forEachState (states, left.states, [] (const TubeStage::BothLanes& p, double& v) { v = p.lane[0]; });
-    forEachState (states, right.states, [] (const TubeStage::BothLanes& p, double& v) { v = p.lane[1]; });
-    statesHeldHere = false;
+    }
+    l = left.processSample (l);
+    r = right.processSample (r);
 }

@@ -30,7 +30,7 @@ namespace TubeStageConstants
 // The network coefficients are filled in by prepare(); everything runs in double.
 // The circuit behind the coefficients is described in TubeStage.cpp. This is the fast form;
 // TubeStageModel.h writes the same recursion out plainly, and the tests hold the two equal to
-// the bit. TubeStagePair (below) runs two channels side by side.
+// the bit.
 struct TubeStage
 {
     int sampleRateInt = 44100;
@@ -46,6 +46,13 @@ struct TubeStage
 
     void prepare (int fs);
     float processSample (float x) noexcept;
+
+    // Both channels' stages at once: to the bit the same as left.processSample (l) and
+    // right.processSample (r), but computed side by side in vector registers, which takes about
+    // a third less time per channel. Call it with the same left stage each time: the left
+    // stage keeps the pair's states (see "two stages as a pair" below). Stages prepared at
+    // different rates, or the same stage twice, are simply run one after the other.
+    static void processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept;
 
     // The two table lookups of processSample. gridSaturation: the grid network's output g to
     // the saturated value in -1..1. plateVoltage: the plate's input v to the plate output in
@@ -109,10 +116,11 @@ struct TubeStage
         T tilt, level, outputB0, outputPlateGain;
     };
 
-    // The same value in both lanes of TubeStagePair's vector registers.
+    // The same value in both lanes of processPair's vector registers.
     struct alignas (16) BothLanes { double lane[2]; };
 
     Coefficients<double> coefficients {};
+    Coefficients<BothLanes> pairCoefficients {};
 
     // For processSample: the coefficient rows of two sums over the same past states side by
     // side, so that one stage adds up both in the two lanes of a vector register. Grid network:
@@ -128,7 +136,8 @@ struct TubeStage
 
     SideBySideRows sideBySideRows {};
 
-    ControlCache<double> controlCache {};
+    ControlCache<double> controlCache {};     // processSample's
+    ControlCache<BothLanes> pairCache {};     // processPair's, kept by the left stage of a pair
 
     // ---- section states ------------------------------------------------------------------
 
@@ -153,35 +162,27 @@ struct TubeStage
 
     void clearVanishingStates() noexcept;
     void resetControlCaches() noexcept;
-};
 
-// The stage of both channels of a stereo signal, run side by side in vector registers: to the
-// bit the same as left.processSample (l) and right.processSample (r), in about a third less
-// time per channel. Each channel keeps its controls, its feedback ramp and its sweep of
-// vanishing states in its own stage; the section states of both sit here side by side while
-// the pair runs (lane 0 the left channel's, lane 1 the right's), so that a state of both
-// channels is one vector load and one store. separate() hands them back to the stages, which
-// must happen before either stage is run or read on its own.
-struct TubeStagePair
-{
-    void prepare (int fs);
-    void process (float& l, float& r) noexcept;
+    // ---- two stages as a pair ------------------------------------------------------------
+    //
+    // While two stages run through processPair, the left one keeps both stages' section states
+    // side by side (lane 0 its own, lane 1 its partner's), so that a state of both channels is
+    // one vector load and one store; the stages' own `states` are then out of date. The two
+    // are linked through pairPartner. processSample, prepare and the destructor of either
+    // stage first write the states back (leavePair), and so does a processPair with another
+    // partner. A stage therefore cannot be copied: a copy would hold, or miss, its partner's
+    // states.
 
-    // The left channel alone, for one-channel blocks.
-    float processLeft (float x) noexcept;
+    SectionStates<BothLanes> pairStates {};
+    TubeStage* pairPartner = nullptr;
+    bool holdsPair = false;                 // true in the left stage of a pair
 
-    void separate() noexcept;
+    // Writes the pair's states back into both stages' own fields and ends the pairing (nothing
+    // to do for a stage that is not paired).
+    void leavePair() noexcept;
 
-    // The pair's own values come first: laid out after the two stages, the states' last
-    // entries landed 4 KiB past the left stage's controls, and every store to one stalled the
-    // next load of the other (the processor compares only the low 12 address bits at first),
-    // which cost half as much time again.
-    TubeStage::SectionStates<TubeStage::BothLanes> states {};
-    TubeStage::ControlCache<TubeStage::BothLanes> controlCache {};
-    TubeStage::Coefficients<TubeStage::BothLanes> coefficients {};
-    bool statesHeldHere = false;
-
-    TubeStage left, right;
-
-    void resetControlCache() noexcept;
+    TubeStage() = default;
+    ~TubeStage() { leavePair(); }
+    TubeStage (const TubeStage&) = delete;
+    TubeStage& operator= (const TubeStage&) = delete;
 };
