@@ -123,41 +123,6 @@ namespace
         result.isRecording = pos.getIsRecording();
         result.isLooping = pos.getIsLooping();
     }
-
-    // One dry sample out of a ring buffer, delayed by a fractional number of samples plus the
-    // one sample of read-before-write.
-    float readDelayed (const ModDelayLine& line, float delay) noexcept
-    {
-        const int length = line.length;
-        const auto len = (float) length;
-
-        float p = (float) line.writePosition - delay;
-        if (p >= len) p -= len;
-        if (p < 0.0f) p += len;
-
-        const int n = (int) p;
-        const float f = p - (float) n;
-
-        int older = n - 1, newer = n;
-        if (older < 0) older += length;
-        if (older >= length) older -= length;
-        if (newer < 0) newer += length;
-        if (newer >= length) newer -= length;
-
-        return (1.0f - f) * line.buffer[(size_t) older] + f * line.buffer[(size_t) newer];
-    }
-
-    void writeDelayed (ModDelayLine& line, float x) noexcept
-    {
-        // The write position runs from 0 to length, so the remainder is almost always itself.
-        int index = line.writePosition;
-        if (index >= line.length)
-            index %= line.length;
-
-        line.buffer[(size_t) index] = x;
-        line.writePosition = index + 1;
-        line.writePositionFloat = (float) line.writePosition;
-    }
 }
 
 //==============================================================================
@@ -499,8 +464,8 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 // Read before write: the dry sample of this instant is never read back at once.
                 for (int i = 0; i < n; ++i)
                 {
-                    delayedDry[i] = readDelayed (line, latency);
-                    writeDelayed (line, input[i]);
+                    delayedDry[i] = line.read (latency);
+                    line.write (input[i]);
                 }
 
                 drySamples = delayedDry;
@@ -508,7 +473,7 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             else if (linesReady)
             {
                 for (int i = 0; i < n; ++i)
-                    writeDelayed (line, input[i]);
+                    line.write (input[i]);
             }
 
             for (int i = 0; i < n; ++i)

@@ -40,4 +40,40 @@ struct ModDelayLine
     // a delay of minimumDelaySamples or less passes the input straight through, and one
     // longer than the buffer holds reads its oldest sample.
     float processSample (float x) noexcept;
+
+    // The two halves of processSample, for callers that set the delay per read themselves.
+    // read: the ring linearly interpolated `delay` samples before the next write, that is the
+    // input of delay + 1 samples ago once the write has followed (delay 0 to length - 1; the
+    // line must have a buffer). write: one sample stored and the position moved on.
+    float read (float delay) const noexcept
+    {
+        const auto len = (float) length;
+
+        float p = writePositionFloat - delay;
+        if (p >= len) p -= len;
+        if (p < 0.0f) p += len;
+
+        const int n = (int) p;
+        const float f = p - (float) n;
+
+        int older = n - 1, newer = n;
+        if (older < 0) older += length;
+        if (older >= length) older -= length;
+        if (newer < 0) newer += length;
+        if (newer >= length) newer -= length;
+
+        return (1.0f - f) * buffer[(size_t) older] + f * buffer[(size_t) newer];
+    }
+
+    void write (float x) noexcept
+    {
+        // The write position runs from 0 to length, so the remainder is almost always itself.
+        int index = writePosition;
+        if (index >= length)
+            index %= length;
+
+        buffer[(size_t) index] = x;
+        writePosition = index + 1;
+        writePositionFloat = (float) writePosition;
+    }
 };
