@@ -52,8 +52,8 @@ TEST (EffectCore, VibratoDelaysAreOneAndAHalfMillisecondsPlusTheSwingPlusOneSamp
         for (int i = 0; i < 300; ++i)
         {
             h.processBlock (1, [i] (int, int) { return i == 0 ? 1.0f : 0.0f; });
-            left.push_back (h.p().dsp.vibrato.vibratoDelayLeft.lastOutput);
-            right.push_back (h.p().dsp.vibrato.vibratoDelayRight.lastOutput);
+            left.push_back (h.p().dsp.vibratoDelayLeft.lastOutput);
+            right.push_back (h.p().dsp.vibratoDelayRight.lastOutput);
         }
 
         const auto samples = [&] (double ms) { return (double) (float) ((double) (float) ms * c.fs * 0.001); };
@@ -204,7 +204,7 @@ TEST (EffectCore, UnselectedBlocksKeepTheirState)
     auto& d = h.p().dsp;
     const float light = d.photocell.photoLeft;
     const float lowRotor = d.pannerValue2Smoother.state;
-    const float firstAllpass = d.rotary.rotorAllpassStates[0].previousOutput;
+    const float firstAllpass = d.rotorAllpassStates[0].previousOutput;
 
     h.setPlain (TTYPE, 0.0f);
     h.setPlain (PTYPE, 0.0f);
@@ -212,7 +212,7 @@ TEST (EffectCore, UnselectedBlocksKeepTheirState)
 
     EXPECT_EQ (d.photocell.photoLeft, light);
     EXPECT_EQ (d.pannerValue2Smoother.state, lowRotor);
-    EXPECT_EQ (d.rotary.rotorAllpassStates[0].previousOutput, firstAllpass);
+    EXPECT_EQ (d.rotorAllpassStates[0].previousOutput, firstAllpass);
 }
 
 TEST (EffectCore, OneChannelBlocksRunTheLeftChainOnce)
