@@ -209,6 +209,14 @@ namespace
     template <bool stereo>
     void runPannerSection (DspState& d, float* left, float* right, int numSamples, const PannerInputs& in) noexcept
     {
+        // Blocks that the current type does not use follow the input or rest (see
+        // processEffect), so that the audio they held is never heard again.
+        if (d.pannerType != orbiflux::rotary)
+            d.rotary.rest();
+
+        if (d.pannerType != orbiflux::wowFlutter)
+            d.wowFlutter.follow<stereo> (left, right, numSamples);
+
         switch (d.pannerType)
         {
             case orbiflux::panner:
@@ -313,10 +321,26 @@ void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextRepla
         }
     }
 
+    // Blocks of the tremolo section that the current type does not use keep following the
+    // input, so that a switch to another type never plays old audio or starts from silence:
+    // the vibrato lines store the section's input (the right line, in a one-channel block,
+    // the channel a Chorus Vibe would give it), and the photocell's lamps and cells keep
+    // their light loop going.
+    const int type = dsp.tremoloType;
+    const bool vibratoType = type == orbiflux::vibrato || type == orbiflux::chorusVibe || type == orbiflux::harmonicVibe;
+
+    if (! vibratoType)
+        VibratoDelay::follow (dsp.vibratoDelayLeft, left, n);
+
+    if (! vibratoType || (! stereo && type != orbiflux::chorusVibe))
+        VibratoDelay::follow (dsp.vibratoDelayRight, right, n);
+
     // Photocell network, over the whole block before the main loop. For a one-channel block
     // right is left: the network then gives the channel its left side's output.
-    if (dsp.tremoloType == orbiflux::vibe68 || dsp.tremoloType == orbiflux::chorusVibe68)
-        dsp.photocell.process (left, right, n, dsp.tremoloType, dsp.vibeLfoLeft, dsp.vibeLfoRight, dsp.vibeWave);
+    if (type == orbiflux::vibe68 || type == orbiflux::chorusVibe68)
+        dsp.photocell.process (left, right, n, type, dsp.vibeLfoLeft, dsp.vibeLfoRight, dsp.vibeWave);
+    else
+        dsp.photocell.keepLightLoop (n, dsp.vibeLfoLeft, dsp.vibeLfoRight, dsp.vibeWave);
 
     if (stereo)
         runMainLoop<true> (dsp, left, right, n);

@@ -116,6 +116,16 @@ public:
     OnePoleSmoother mixSmoother, inputGainSmoother, outputGainSmoother;
     bool wasPlaying = false;
 
+    // Host position bookkeeping of processBlock: whether any block has carried a position
+    // (later blocks without one carry the last one on), the previous block's length, and
+    // whether the previous block stood at the song start.
+    bool hadHostPosition = false;
+    int samplesInLastBlock = 0;
+    bool wasAtSongStart = false;
+
+    // True while processBlock prepares for a block the host did not prepare for.
+    bool preparingInsideBlock = false;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbifluxAudioProcessor)
 };

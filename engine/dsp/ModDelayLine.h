@@ -76,4 +76,9 @@ struct ModDelayLine
         writePosition = index + 1;
         writePositionFloat = (float) writePosition;
     }
+
+    // Stores samples as processSample would, without reading: a line that is not selected
+    // keeps the recent input this way, so that switching to it never plays old audio. Its
+    // delay settles on the current target meanwhile.
+    void write (const float* x, int numSamples) noexcept;
 };

@@ -49,6 +49,16 @@ struct RotarySpeaker
         prepare (crossoverLowLeft.sampleRate);
     }
 
+    // While another panner type plays, the cabinet rests: filters and all-passes hold
+    // nothing, so that a switch back never plays what they held.
+    void rest() noexcept
+    {
+        for (auto* f : { &crossoverLowLeft, &crossoverLowRight, &crossoverHighLeft, &crossoverHighRight })
+            f->ic1 = f->ic2 = 0.0;
+
+        std::fill (std::begin (rotorAllpassStates), std::end (rotorAllpassStates), AllpassState {});
+    }
+
     // highRotor and lowRotor: the two rotor LFOs per sample (-1..1), smoothed by highSmoother
     // and lowSmoother; depth: 0..1. A one-channel signal runs the left side only.
     template <bool stereo>

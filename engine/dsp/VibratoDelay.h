@@ -30,6 +30,14 @@ struct VibratoDelay
 
     void reset() { prepare (vibratoDelayLeft.sampleRate); }
 
+    // A line the selected type does not run keeps storing its input at the resting delay, so
+    // that a switch to it never plays old audio.
+    static void follow (ModDelayLine& line, const float* input, int numSamples) noexcept
+    {
+        line.setDelayMs (baseMs);
+        line.write (input, numSamples);
+    }
+
     // One sample. leftSwingMs and rightSwingMs are added to the base delay of each side. A
     // one-channel signal runs the left side, and in Chorus Vibe the right side too, on the
     // same input.

@@ -25,6 +25,27 @@ struct WowFlutter
     void prepare (double sampleRate) { wowDelay.prepare (sampleRate, lengthMs); }
     void reset() { prepare (wowDelay.sampleRate); }
 
+    // While another panner type plays, the line keeps storing the mono sum at the resting
+    // delay, so that a switch to it never plays old audio.
+    template <bool stereo>
+    void follow (const float* left, const float* right, int numSamples) noexcept
+    {
+        constexpr int run = 64;
+        float mono[run];
+
+        wowDelay.setDelayMs (baseMs);
+
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const int n = std::min (run, numSamples - start);
+
+            for (int i = 0; i < n; ++i)
+                mono[i] = (left[start + i] + (stereo ? right[start + i] : left[start + i])) * monoGain;
+
+            wowDelay.write (mono, n);
+        }
+    }
+
     // wow: the unipolar LFO per sample (0..1), smoothed by `smoother`; depth: 0..1.
     template <bool stereo>
     void process (float* left, float* right, int numSamples, const float* depth, const float* wow,
