@@ -48,18 +48,18 @@ namespace
 
 QV_NewFloatParameter::QV_NewFloatParameter (OrbifluxAudioProcessor* owner,
                                             const juce::String& parameterID,
-                                            const juce::String& name,
+                                            const juce::String& newName,
                                             juce::NormalisableRange<float> newRange,
                                             float defaultPlainValue,
-                                            const juce::String& label)
-    : QV_FloatParameterBase (juce::ParameterID { parameterID, 1 }, name,
-                             juce::AudioProcessorParameterWithIDAttributes().withLabel (label)),
+                                            const juce::String& newLabel)
+    : QV_FloatParameterBase (juce::ParameterID { parameterID, 1 }, newName,
+                             juce::AudioProcessorParameterWithIDAttributes().withLabel (newLabel)),
       range (newRange),
       ownerProcessor (owner),
       defaultValue (defaultPlainValue),
-      parameterName (name),
-      parameterLabel (label),
-      trimmedName (name.trim())
+      parameterName (newName),
+      parameterLabel (newLabel),
+      trimmedName (newName.trim())
 {
     waveNames.addTokens (orbiflux::waveNamesText, "|", "");
     tremoloTypeNames.addTokens (orbiflux::tremoloTypeNamesText, "|", "");
