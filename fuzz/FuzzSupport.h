@@ -1,7 +1,7 @@
 #pragma once
 
 // What every fuzz target shares: JUCE set up once per process, the plug-in's folder tree
-// rooted in a private temporary folder (never the machine's shared documents folder), one
+// rooted in a private temporary folder (never the user's real tree), one
 // processor for the whole run, and the checks that turn silent damage into a crash that
 // libFuzzer reports.
 
