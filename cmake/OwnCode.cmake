@@ -54,12 +54,16 @@ function(orbiflux_apply_own_code_rules)
     _orbiflux_targets_below("${PROJECT_SOURCE_DIR}" targets)
     set(isolation_source "${PROJECT_SOURCE_DIR}/cmake/IsolatedDataHome.cpp")
 
-    # JUCE's module sources reach the targets through JUCE's module libraries.
+    # JUCE's own sources (they reach the targets through JUCE's module libraries) warn about
+    # JUCE's code, not ours: its use of a deprecated curl call, and, with GCC 12, its listener
+    # lists taken for dangling pointers.
     set(juce_quiet "")
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
-        # GCC 12 takes JUCE's listener lists for dangling pointers: JUCE's code, not ours.
-        set(juce_quiet -Wno-dangling-pointer)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        set(juce_quiet -Wno-deprecated-declarations)
         file(GLOB juce_sources "${JUCE_MODULES_DIR}/*/*.cpp")
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+        list(APPEND juce_quiet -Wno-dangling-pointer)
     endif()
 
     foreach(target IN LISTS targets)
