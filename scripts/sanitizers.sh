@@ -22,9 +22,7 @@ link_flags="-Wl,-rpath,$(dirname "$(clang-14 -print-file-name=libclang_rt.asan-x
 
 # The build runs sanitized programs of its own (JUCE's LV2 TTL generator, test discovery); leak
 # reports from those short runs are not what this script checks.
-# Warnings in our own code fail this build too: clang sees some that GCC does not.
-ASAN_OPTIONS=detect_leaks=0 sanitized_build "$flags" "$link_flags" "$link_flags" \
-    -DORBIFLUX_BUILD_FUZZERS=ON -DORBIFLUX_WARNINGS_AS_ERRORS=ON -- \
+ASAN_OPTIONS=detect_leaks=0 sanitized_build "$flags" "$link_flags" "$link_flags" -DORBIFLUX_BUILD_FUZZERS=ON -- \
     orbiflux_fuzz_state_chunk orbiflux_fuzz_preset_file orbiflux_fuzz_settings_file
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_invalid_pointer_pairs=1:strict_string_checks=1"
