@@ -8,6 +8,10 @@
 #include "engine/PluginProcessor.h"
 
 #include <cstdint>
+#include <cstddef>
+
+// libFuzzer's entry point, defined by each target.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 namespace fuzz_support
 {
