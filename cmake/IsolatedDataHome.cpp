@@ -6,8 +6,11 @@
 //
 // The folder is ORBIFLUX_TEST_DATA_HOME from the environment when that names an absolute
 // path, else the one this build was configured with (CMake cache variable of the same name).
+// The libraries the plug-in loads keep a cache of their own (GLib's settings, in the home
+// folder when no session runtime folder exists, as in CI): it goes below the same folder.
 
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -21,5 +24,7 @@ namespace
         return ORBIFLUX_TEST_DATA_HOME_DEFAULT;
     }
 
-    [[maybe_unused]] const bool dataHomeIsolated = ::setenv ("XDG_DATA_HOME", chosenDataHome(), 1) == 0;
+    [[maybe_unused]] const bool dataHomeIsolated =
+        ::setenv ("XDG_DATA_HOME", chosenDataHome(), 1) == 0
+        && ::setenv ("XDG_CACHE_HOME", (std::string (chosenDataHome()) + "/.cache").c_str(), 1) == 0;
 }
