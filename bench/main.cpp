@@ -3,7 +3,7 @@
 #include "settings/PluginSettings.h"
 
 // Every processor built here runs its settings loader: keep the folder tree it creates in a
-// temporary folder, never in the machine's shared documents folder.
+// temporary folder, never in the user's real tree.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

@@ -58,8 +58,9 @@ public:
     static int getVersionComponent (int index);
 
     // Writes the current parameters as a preset file (no editor size, no "isHQ") and makes
-    // the file's name the current preset name. False when the file could not be written.
-    bool savePresetFile (const juce::File& presetFile);
+    // the file's name the current preset name. When the file cannot be written the name
+    // stays and the result says why, in words the editor shows as they stand.
+    juce::Result savePresetFile (const juce::File& presetFile);
 
     // Start-up: finds "00 - INIT" in the preset folders and loads it.
     void loadInitPreset();

@@ -172,14 +172,16 @@ void OrbifluxAudioProcessor::loadPresetFile (const juce::File& presetFile)
             applyStateXml (*element);
 }
 
-bool OrbifluxAudioProcessor::savePresetFile (const juce::File& presetFile)
+juce::Result OrbifluxAudioProcessor::savePresetFile (const juce::File& presetFile)
 {
     juce::XmlElement element (presetTagName);
+    juce::String previousName;
 
     {
         // Held across the whole time savingPresetFile is set, so a host saving its project
         // meanwhile still gets the editor size and HQ in its state.
         const juce::ScopedLock lock (stateLock);
+        previousName = currentPresetName;
         currentPresetName = presetFile.getFileNameWithoutExtension();
         savingPresetFile = true;
         createStateXml (element);
@@ -188,7 +190,12 @@ bool OrbifluxAudioProcessor::savePresetFile (const juce::File& presetFile)
 
     // Written to a temporary file next to the target, which replaces the target only once
     // the whole text is on disk.
-    return element.writeTo (presetFile);
+    if (element.writeTo (presetFile))
+        return juce::Result::ok();
+
+    // The display must not name a preset that does not exist.
+    setCurrentPresetName (previousName);
+    return PluginSettings::couldNotWrite (presetFile);
 }
 
 void OrbifluxAudioProcessor::loadInitPreset()

@@ -1,7 +1,7 @@
 #pragma once
 
 // What every fuzz target shares: JUCE set up once per process, the plug-in's folder tree
-// rooted in a private temporary folder (never the machine's shared documents folder), one
+// rooted in a private temporary folder (never the user's real tree), one
 // processor for the whole run, and the checks that turn silent damage into a crash that
 // libFuzzer reports.
 
@@ -9,6 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstddef>
+
+// libFuzzer's entry point, defined by each target.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 // libFuzzer's entry point, which every target defines.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);

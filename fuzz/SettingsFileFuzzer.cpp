@@ -1,6 +1,7 @@
-// The settings file as loadSettings reads it. It sits in a folder every user of the machine
-// can write to, so it may hold anything; reading it must neither crash nor corrupt memory,
-// and the custom settings it yields must be numbers.
+// The settings file as loadSettings reads it. Other programs, other users (on Windows and
+// macOS the tree is shared) or a hand edit may have written it, so it may hold anything:
+// reading it must neither crash nor corrupt memory, and the custom settings it yields must
+// be numbers.
 //
 // Note: a settings file may name another settings folder, which the next save writes to.
 // scripts/fuzz.sh runs this target with a read-only file system around it for that reason.

@@ -13,11 +13,13 @@
 # DIR defaults to build-fuzz; an already configured build (scripts/sanitizers.sh configures
 # build-asan with the fuzz targets in it) is built as it is, without reconfiguring.
 #
-# Timed runs happen in a private mount namespace: /opt is an empty tmpfs and the rest of the
-# root file system is read-only, except DIR/fuzz-work (which also holds TMPDIR). A fuzzed settings file may name any
-# folder as its settings folder, and loading it saves the settings there.
+# Every run keeps the plug-in's folder tree in a temporary folder. Timed runs also happen in a
+# private mount namespace where the root file system is read-only, except DIR/fuzz-work (which
+# also holds TMPDIR): a fuzzed settings file may name any folder as its settings folder, and
+# loading it saves the settings there. The committed seeds name none outside the tree.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/build-env.sh"
 build="${ORBIFLUX_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 mode=""
 seconds=0
@@ -42,7 +44,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets=(state_chunk preset_file settings_file news_cache news_list)
 fi
 
-export CCACHE_BASEDIR="$root"
+orbiflux_build_env "$build"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow,nonnull-attribute -fno-omit-frame-pointer"
@@ -69,7 +71,7 @@ if [ "$mode" = seeds ]; then
 
     for t in "${targets[@]}"; do
         echo "== $t: seeds"
-        "$root/scripts/private-opt.sh" "$build/fuzz/orbiflux_fuzz_$t" -runs=0 -timeout=10 "$root/fuzz/corpus/$t" || status=1
+        "$build/fuzz/orbiflux_fuzz_$t" -runs=0 -timeout=10 "$root/fuzz/corpus/$t" || status=1
     done
 
     exit "$status"
@@ -79,8 +81,7 @@ fi
 work="$build/fuzz-work"
 mkdir -p "$work"
 
-sandbox='mount -t tmpfs -o mode=0755 fuzz-opt /opt && mount --bind "$WORK" "$WORK" &&
-         mount -o remount,bind,ro / && exec "$@"'
+sandbox='mount --bind "$WORK" "$WORK" && mount -o remount,bind,ro / && exec "$@"'
 
 sandboxed() {
     local ns

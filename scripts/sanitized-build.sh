@@ -4,6 +4,7 @@
 # Options of both scripts: [--build-dir DIR] [--with-vst3] [-- <extra orbiflux_tests arguments>]
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/build-env.sh"
 with_vst3=0
 test_args=()
 
@@ -42,7 +43,7 @@ sanitized_build() {
         targets+=(orbiflux_vst3_validator)
     fi
 
-    export CCACHE_BASEDIR="$root"
+    orbiflux_build_env "$build"
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
@@ -55,23 +56,23 @@ sanitized_build() {
 
 # sanitized_run <label> [validator gtest filter]: the test suite, then the LV2 validator (and
 # with --with-vst3 the VST3 validator) on the bundles of this build. Returns 1 when anything
-# failed or reported.
+# failed or reported. Each program keeps the plug-in's folder tree in this build's own data
+# folder (cmake/IsolatedDataHome.cpp).
 sanitized_run() {
     local label="$1" filter="${2:-*}" status=0
     local artefacts="$build/Orbiflux_artefacts/RelWithDebInfo"
     unset DISPLAY
 
     echo "== orbiflux_tests ($label)"
-    "$root/scripts/private-opt.sh" "$build/tests/orbiflux_tests" "${test_args[@]}" || status=1
+    "$build/tests/orbiflux_tests" "${test_args[@]}" || status=1
 
     echo "== LV2 validator on the sanitized bundle ($label)"
-    "$root/scripts/private-opt.sh" "$build/tools/lv2_host/orbiflux_lv2_validator" \
+    "$build/tools/lv2_host/orbiflux_lv2_validator" \
         --bundle="$artefacts/LV2/Orbiflux.lv2" --gtest_filter="$filter" || status=1
 
     if [ "$with_vst3" = 1 ]; then
         echo "== VST3 validator on the sanitized bundle ($label)"
-        "$root/scripts/private-opt.sh" \
-            "$build/tools/vst3_validator/orbiflux_vst3_validator_artefacts/RelWithDebInfo/orbiflux_vst3_validator" \
+        "$build/tools/vst3_validator/orbiflux_vst3_validator_artefacts/RelWithDebInfo/orbiflux_vst3_validator" \
             --plugin="$artefacts/VST3/Orbiflux.vst3" --gtest_filter="$filter" || status=1
     fi
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <cstdlib>
 
 namespace
 {
@@ -82,7 +83,21 @@ juce::File PluginSettings::getBaseFolder()
     if (folder != juce::File())
         return folder;
 
+    return getDefaultBaseFolder();
+}
+
+juce::File PluginSettings::getDefaultBaseFolder()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    const juce::String dataHome (juce::CharPointer_UTF8 (std::getenv ("XDG_DATA_HOME")));
+
+    if (juce::File::isAbsolutePath (dataHome))
+        return juce::File (dataHome);
+
+    return juce::File ("~/.local/share");
+   #else
     return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory);
+   #endif
 }
 
 void PluginSettings::setNewsServiceOverride (const juce::String& baseAddress)
@@ -130,13 +145,14 @@ void PluginSettings::loadSettings (bool mayStartOver)
     paths.irFilesPath = paths.defaultIrFilesPath;
     paths.midiMapsPath = paths.defaultMidiMapsPath;
     loadedSettingsVersion = settingsVersion;
+    folderStatus = juce::Result::ok();
 
     for (const auto& path : { paths.settingsPath, paths.midiMapsPath })
     {
         const juce::File folder (path);
 
         if (! folder.isDirectory())
-            folder.createDirectory();
+            keepFirstFailure (folder.createDirectory().failed() ? couldNotCreate (folder) : juce::Result::ok());
     }
 
     // Always the default settings folder: a settingsPath saved in the file takes effect for
@@ -145,7 +161,7 @@ void PluginSettings::loadSettings (bool mayStartOver)
 
     if (! settingsFile.exists())
     {
-        saveSettings();
+        keepFirstFailure (saveSettings());
     }
     else
     {
@@ -170,7 +186,7 @@ void PluginSettings::loadSettings (bool mayStartOver)
         }
 
         if (loadedSettingsVersion < settingsVersion)
-            saveSettings();
+            keepFirstFailure (saveSettings());
     }
 
     const juce::File userPresets (paths.presetsPath + "User/");
@@ -216,7 +232,33 @@ void PluginSettings::readSettings (const juce::XmlElement& root)
     }
 }
 
-void PluginSettings::saveSettings()
+void PluginSettings::keepFirstFailure (const juce::Result& result)
+{
+    if (folderStatus.wasOk())
+        folderStatus = result;
+}
+
+juce::Result PluginSettings::couldNotCreate (const juce::File& folder)
+{
+    return juce::Result::fail ("Could not create the folder " + folder.getFullPathName());
+}
+
+juce::Result PluginSettings::couldNotWrite (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    juce::String reason;
+
+    if (! folder.isDirectory())
+        reason = ": its folder does not exist";
+    else if (file.isDirectory())
+        reason = ": a folder of that name is in the way";
+    else if (! folder.hasWriteAccess())
+        reason = ": no permission to write in its folder";
+
+    return juce::Result::fail ("Could not write " + file.getFullPathName() + reason);
+}
+
+juce::Result PluginSettings::saveSettings()
 {
     juce::XmlElement root (getRootTag());
 
@@ -250,7 +292,8 @@ void PluginSettings::saveSettings()
                 custom->setAttribute (setting.key, juce::String (setting.value));
     }
 
-    root.writeTo (juce::File (paths.settingsPath + settingsFileName));
+    const juce::File file (paths.settingsPath + settingsFileName);
+    return root.writeTo (file) ? juce::Result::ok() : couldNotWrite (file);
 }
 
 double PluginSettings::getCustomSetting (const juce::String& key, double fallback) const

@@ -35,22 +35,27 @@ public:
     PluginSettings();
 
     // Builds the folder tree, creates the settings and MIDI folders, reads the settings file
-    // and writes it when it is missing or older than this build's format.
+    // and writes it when it is missing or older than this build's format. A folder that could
+    // not be created or a file that could not be written is kept in folderStatus.
     void loadSettings();
 
-    // Writes the settings file; a failed write is not reported.
-    void saveSettings();
+    // Writes the settings file into settingsPath; the result says why when it could not.
+    juce::Result saveSettings();
 
     double getCustomSetting (const juce::String& key, double fallback) const;
     void setCustomSetting (const juce::String& key, double value);
+
+    // Failures of the folder tree, in words the editor can show as they stand.
+    static juce::Result couldNotCreate (const juce::File& folder);
+    static juce::Result couldNotWrite (const juce::File& file);
 
     // The start-up preset "00 - INIT": the first such file in the first level of sub-folders
     // of the presets folder, in the order the file system lists them; none gives File().
     static juce::File findInitPreset (const juce::String& presetsPath);
 
-    // The folder the whole tree hangs off: the machine's shared documents folder, unless a
-    // process-wide override is set (the test suite roots every tree in a temporary folder).
-    // An empty File removes the override.
+    // The folder the whole tree hangs off: getDefaultBaseFolder(), unless a process-wide
+    // override is set (the test suite roots every tree in a temporary folder). An empty File
+    // removes the override.
     static void setBaseFolderOverride (const juce::File& folder);
     static juce::File getBaseFolderOverride();
     static juce::File getBaseFolder();
@@ -62,6 +67,10 @@ public:
     static void setNewsServiceOverride (const juce::String& baseAddress);
     static void clearNewsServiceOverride();
     static bool getNewsServiceOverride (juce::String& baseAddress);
+    // On Linux the user's own data folder: $XDG_DATA_HOME, or ~/.local/share when that is
+    // unset or not an absolute path (the base-directory rules); a folder shared by every user
+    // would be writable by root alone. Elsewhere the machine's shared documents folder.
+    static juce::File getDefaultBaseFolder();
 
     static juce::String getRootTag();
     static juce::String getOlderRootTag();
@@ -90,10 +99,14 @@ public:
     juce::String newsCredential;
     juce::String newsBaseAddress;
     juce::String newsEndpoint;
+    // Ok, or the first folder or file of the tree that the last loadSettings could not
+    // create or write, in words the editor can show as they stand.
+    juce::Result folderStatus { juce::Result::ok() };
 
 private:
     void loadSettings (bool mayStartOver);
     void readSettings (const juce::XmlElement& root);
+    void keepFirstFailure (const juce::Result& result);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSettings)
 };

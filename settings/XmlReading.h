@@ -4,7 +4,8 @@
 #include <memory>
 
 // Reading XML that may come from anywhere: state chunks handed over by hosts, preset and
-// settings files in a folder every user of the machine can write to.
+// settings files that other programs, other users (the tree is shared by all users on Windows
+// and macOS) or a hand edit may have put there.
 //
 // JUCE's XmlDocument is recursive and follows DTDs: a document nested a few thousand levels
 // deep overflows a host thread's stack, a DTD can send it reading other files (/dev/zero

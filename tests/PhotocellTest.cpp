@@ -401,12 +401,12 @@ namespace
                 return y;
             }
 
-            void set (float a, float b, float d, float e, float k)
+            void set (float a, float b, float d, float e, float bilinearK)
             {
-                const float q = 1.0f / (d * k + e);
-                b0 = (a * k + b) * q;
-                b1 = (b - a * k) * q;
-                a1 = (e - d * k) * q;
+                const float q = 1.0f / (d * bilinearK + e);
+                b0 = (a * bilinearK + b) * q;
+                b1 = (b - a * bilinearK) * q;
+                a1 = (e - d * bilinearK) * q;
             }
         };
 

@@ -82,9 +82,12 @@ ORBIFLUX_TEST_NOINLINE void operator delete (void* p) noexcept { std::free (p); 
 ORBIFLUX_TEST_NOINLINE void operator delete[] (void* p) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
-// The library calls the sized forms directly; not every compiler declares them in <new>.
+// The library calls the sized forms directly; <new> declares them only where the compiler
+// has sized deallocation switched on.
+#if ! defined (__cpp_sized_deallocation)
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
+#endif
 ORBIFLUX_TEST_NOINLINE void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }

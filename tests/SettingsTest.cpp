@@ -128,15 +128,92 @@ TEST (Settings, FirstStartBuildsTheTreeAndWritesTheFile)
     EXPECT_EQ (loadedSettings()->presetSaveLocation, tree.presetsFolder().getChildFile ("User"));
 }
 
-TEST (Settings, BaseFolderIsTheSharedDocumentsFolderWithoutOverride)
+TEST (Settings, BaseFolderFollowsTheUserDataFolderRulesWithoutOverride)
 {
-    const auto previous = PluginSettings::getBaseFolderOverride();
-    PluginSettings::setBaseFolderOverride ({});
-    const auto base = PluginSettings::getBaseFolder();
-    PluginSettings::setBaseFolderOverride (previous);
+    // The tree lands in the user's own data folder: root alone may write the shared one.
+    ScopedBaseFolder tree;
+    const testsupport::ScopedEnvironment home ("HOME", tree.folder.getFullPathName().toRawUTF8());
+    const auto dataHome = tree.folder.getChildFile ("data home");
+    const auto fallback = tree.folder.getChildFile (".local/share");
 
-    EXPECT_EQ (base, juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory));
-    EXPECT_EQ (PluginSettings::getBaseFolder(), previous);
+    struct Row { bool isSet; juce::String value; juce::File expected; };
+    const Row rows[] = {
+        { false, {}, fallback },
+        { true, "", fallback },
+        { true, "relative/share", fallback },
+        { true, dataHome.getFullPathName(), dataHome },
+    };
+
+    const testsupport::ScopedBaseFolderOverride noOverride ({});
+
+    for (const auto& row : rows)
+    {
+        const testsupport::ScopedEnvironment xdg ("XDG_DATA_HOME", row.isSet ? row.value.toRawUTF8() : nullptr);
+        EXPECT_EQ (PluginSettings::getBaseFolder(), row.expected) << (row.isSet ? row.value : "unset");
+    }
+
+    // The whole tree follows, below it unchanged.
+    const testsupport::ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8());
+    auto s = loadedSettings();
+    EXPECT_TRUE (s->folderStatus.wasOk()) << s->folderStatus.getErrorMessage();
+    EXPECT_EQ (s->paths.presetsPath, dataHome.getFullPathName() + "/Zelvora/Presets/Orbiflux/");
+    EXPECT_TRUE (dataHome.getChildFile ("Zelvora/Settings/Orbiflux.zvs").existsAsFile());
+    EXPECT_TRUE (dataHome.getChildFile ("Zelvora/MIDI/Orbiflux").isDirectory());
+}
+
+TEST (Settings, FolderTreeThatCannotBeWrittenIsReported)
+{
+    // A plain file where the tree should start: no folder below it can be made, even by root.
+    ScopedBaseFolder tree;
+    const auto blocked = tree.folder.getChildFile ("blocked");
+    ASSERT_TRUE (blocked.replaceWithText ("in the way"));
+    const testsupport::ScopedBaseFolderOverride blockedBase (blocked);
+
+    auto s = loadedSettings();
+    ASSERT_TRUE (s->folderStatus.failed());
+    EXPECT_EQ (s->folderStatus.getErrorMessage(),
+               "Could not create the folder " + blocked.getFullPathName() + "/Zelvora/Settings");
+    EXPECT_EQ (s->paths.settingsPath, blocked.getFullPathName() + "/Zelvora/Settings/");
+    EXPECT_EQ (s->savedWidth, 960);
+
+    const auto failed = s->saveSettings();
+    EXPECT_TRUE (failed.failed());
+    EXPECT_TRUE (failed.getErrorMessage().endsWith (": its folder does not exist")) << failed.getErrorMessage();
+}
+
+TEST (Settings, SaveResultSaysWhyTheFileWasNotWritten)
+{
+    ScopedBaseFolder tree;
+    auto s = loadedSettings();
+    ASSERT_TRUE (s->folderStatus.wasOk()) << s->folderStatus.getErrorMessage();
+
+    const auto inTheWay = tree.folder.getChildFile ("taken");
+    ASSERT_TRUE (inTheWay.getChildFile ("Orbiflux.zvs").createDirectory());
+    ASSERT_TRUE (inTheWay.getChildFile ("Orbiflux.zvs/inside").replaceWithText ("kept"));
+
+    struct Row { juce::File folder; const char* error; };
+    const Row rows[] = {
+        { tree.settingsFolder(), "" },
+        { tree.folder.getChildFile ("missing"), ": its folder does not exist" },
+        { inTheWay, ": a folder of that name is in the way" },
+    };
+
+    for (const auto& row : rows)
+    {
+        s->paths.settingsPath = row.folder.getFullPathName() + "/";
+        const auto file = row.folder.getChildFile ("Orbiflux.zvs");
+        const auto result = s->saveSettings();
+
+        if (*row.error == 0)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_TRUE (file.existsAsFile());
+        }
+        else
+        {
+            EXPECT_EQ (result.getErrorMessage(), "Could not write " + file.getFullPathName() + row.error);
+        }
+    }
 }
 
 TEST (Settings, RootTagIsMatchedIgnoringCase)
@@ -206,7 +283,9 @@ TEST (Settings, ForeignAndBrokenFilesAreLeftAlone)
         ASSERT_TRUE (tree.settingsFolder().createDirectory());
         ASSERT_TRUE (tree.settingsFile().create().wasOk());
         if (bytes.getSize() > 0) // (an empty write would delete the file)
+        {
             ASSERT_TRUE (tree.settingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
+        }
 
         const auto s = loadedSettings();
 

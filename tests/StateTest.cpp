@@ -486,6 +486,40 @@ TEST (PresetFile, SavingReplacesTheWholeFile)
     EXPECT_FALSE (nowhere.getParentDirectory().exists());
 }
 
+TEST (PresetFile, FailedSaveSaysWhyAndKeepsTheName)
+{
+    ScopedBaseFolder tree;
+    OrbifluxAudioProcessor p;
+    p.setCurrentPresetName ("Before");
+
+    const auto plainFile = tree.folder.getChildFile ("plain");
+    ASSERT_TRUE (plainFile.replaceWithText ("not a folder"));
+    // (an empty folder would simply be replaced)
+    const auto taken = tree.folder.getChildFile ("Taken.zvp");
+    ASSERT_TRUE (taken.createDirectory());
+    ASSERT_TRUE (taken.getChildFile ("inside").replaceWithText ("kept"));
+
+    struct Row { juce::File file; const char* reason; };
+    const Row rows[] = {
+        { tree.folder.getChildFile ("missing/Preset.zvp"), ": its folder does not exist" },
+        { plainFile.getChildFile ("Preset.zvp"), ": its folder does not exist" },
+        { taken, ": a folder of that name is in the way" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto result = p.savePresetFile (row.file);
+        EXPECT_TRUE (result.failed()) << row.file.getFullPathName();
+        EXPECT_EQ (result.getErrorMessage(), "Could not write " + row.file.getFullPathName() + row.reason);
+        EXPECT_EQ (p.getCurrentPresetName(), "Before");
+        EXPECT_FALSE (p.savingPresetFile.load());
+    }
+
+    EXPECT_TRUE (taken.getChildFile ("inside").existsAsFile());
+    // The tree, the plain file and the folder in the way: no temporary file is left behind.
+    EXPECT_EQ (tree.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
+}
+
 TEST (PresetFile, SaveAndLoadRestoreEverythingButHq)
 {
     ScopedBaseFolder tree;

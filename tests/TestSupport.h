@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include "settings/PluginSettings.h"
 #include "settings/XmlReading.h"
 
@@ -33,6 +36,51 @@ namespace testsupport
         const juce::File previous;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedBaseFolder)
+    };
+
+    // Sets (or with nullptr removes) one environment variable for a scope.
+    struct ScopedEnvironment
+    {
+        ScopedEnvironment (const char* nameToSet, const char* value)
+            : name (nameToSet)
+        {
+            if (const auto* old = std::getenv (name))
+                previous = old;
+
+            set (value);
+        }
+
+        ~ScopedEnvironment()    { set (previous ? previous->c_str() : nullptr); }
+
+        void set (const char* value) const
+        {
+            if (value != nullptr)
+                ::setenv (name, value, 1);
+            else
+                ::unsetenv (name);
+        }
+
+        const char* const name;
+        std::optional<std::string> previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
+    };
+
+    // Roots the folder tree in the given folder (or, with File(), where the plug-in roots it
+    // for its users) for a scope.
+    struct ScopedBaseFolderOverride
+    {
+        explicit ScopedBaseFolderOverride (const juce::File& folder)
+            : previous (PluginSettings::getBaseFolderOverride())
+        {
+            PluginSettings::setBaseFolderOverride (folder);
+        }
+
+        ~ScopedBaseFolderOverride()     { PluginSettings::setBaseFolderOverride (previous); }
+
+        const juce::File previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedBaseFolderOverride)
     };
 
     // A state block as JUCE's copyXmlToBinary lays it out, from its parts.

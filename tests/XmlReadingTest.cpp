@@ -98,7 +98,7 @@ TEST (XmlReading, DangerousDocumentsAreRefused)
         // The reader steps back over a processing instruction to read the text after it,
         // finds the instruction again and never gets further.
         { "<a><?pi?>text</a>", "text after an instruction" },
-        { "<a><??>?", "text after an empty instruction" },
+        { "<a><?" "?>?", "text after an empty instruction" },   // split: "??>" would read as a trigraph
         { "<a><!-- note --><?pi?>t</a>", "text after a comment and an instruction" },
         { "<a>text <?pi x?> more</a>", "text around an instruction" },
         { "<a><b/><?pi?>t</a>", "text after a child and an instruction" },

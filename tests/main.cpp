@@ -17,7 +17,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     // Every processor reads and writes its settings file and folders when it is built: root
-    // that tree in a fresh temporary folder, never in the machine's shared documents folder.
+    // that tree in a fresh temporary folder, never in the user's real tree.
     const auto testRoot = juce::File::createTempFile ("orbiflux-tests");
     testRoot.createDirectory();
     PluginSettings::setBaseFolderOverride (testRoot);

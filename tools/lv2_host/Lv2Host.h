@@ -180,7 +180,8 @@ namespace lv2host
         std::int32_t optionMaxBlock = 0, optionMinBlock = 0, optionNominalBlock = 0, optionSequenceSize = 0;
         float optionSampleRate = 0.0f;
         std::vector<LV2_Options_Option> options;
-        LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {}, powerOf2Feature {};
+        LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {};
+        [[maybe_unused]] LV2_Feature powerOf2Feature {}; // not offered to plug-ins yet
         std::vector<const LV2_Feature*> features;
 
         // Ports.

@@ -14,8 +14,8 @@
 // that a burst or a gap on the change shows. The input is a sine of the --tone frequency at
 // --level dBFS on every channel.
 //
-// Run it behind a private /opt (scripts/private-opt.sh): it writes the plug-in's settings
-// there, with the news feed off, before loading the bundle.
+// Like every program of this build it keeps the plug-in's folder tree in the build's own data
+// folder (ORBIFLUX_TEST_DATA_HOME), whose settings switch the news feed off.
 
 #include "Lv2Host.h"
 #include "../plugin_checks/DataFolder.h"

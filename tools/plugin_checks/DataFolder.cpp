@@ -1,59 +1,39 @@
 #include "DataFolder.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 namespace orbiflux_checks
 {
     std::string pluginDataFolder()
     {
-        return "/opt";
-    }
+        if (const char* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
+            return dataHome;
 
-    bool writeSettingsWithoutNews (const std::string& dataFolder)
-    {
-        const auto folder = std::filesystem::path (dataFolder) / "Zelvora" / "Settings";
-        std::error_code error;
-        std::filesystem::create_directories (folder, error);
-
-        // Written beside the target and renamed over it: a plug-in reading the file at the same
-        // moment sees the old file or the new one, never a part of one.
-        const auto target = folder / "Orbiflux.zvs";
-        auto partial = target;
-        partial += ".partial-" + std::to_string ((long) getpid());
-
-        {
-            std::ofstream file (partial, std::ios::binary | std::ios::trunc);
-            file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-                    "<ZELPLG_1148872802_Plugin_Settings pluginName=\"Orbiflux\" settingsVersion=\"3\" newsfeedDisabled=\"1\"/>\r\n";
-            file.close();
-
-            if (file.fail())
-                return false;
-        }
-
-        std::filesystem::rename (partial, target, error);
-        return ! error;
+        const char* home = std::getenv ("HOME");
+        return std::string (home != nullptr ? home : "") + "/.local/share";
     }
 
     bool prepareDataFolder (std::string& error)
     {
-        const char* privateOpt = std::getenv ("ORBIFLUX_PRIVATE_OPT");
+        const char* dataHome = std::getenv ("XDG_DATA_HOME");
 
-        if (privateOpt == nullptr || std::string (privateOpt) != "1")
+        if (dataHome == nullptr || dataHome[0] != '/')
         {
-            error = "not behind a private " + pluginDataFolder() + ": the plug-in would use this machine's settings and "
-                    "could reach the network for its news; run through scripts/private-opt.sh";
+            error = "no isolated data folder (XDG_DATA_HOME): the plug-in would use this user's settings and "
+                    "could reach the network for its news";
             return false;
         }
 
-        if (! writeSettingsWithoutNews (pluginDataFolder()))
+        const auto settingsFile = pluginDataFolder() + "/Zelvora/Settings/Orbiflux.zvs";
+        std::ifstream file (settingsFile, std::ios::binary);
+        const std::string text { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+
+        if (text.find ("newsfeedDisabled=\"1\"") == std::string::npos)
         {
-            error = "could not write the plug-in's settings file under " + pluginDataFolder();
+            error = "the settings file " + settingsFile + " does not switch the news feed off";
             return false;
         }
 

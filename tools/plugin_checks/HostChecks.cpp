@@ -521,7 +521,9 @@ TEST (Bypass, OnAndOffWhileRunning)
             ASSERT_NE (plugin, nullptr);
 
             if (currentFormat().negotiatesLayouts)
+            {
                 ASSERT_TRUE (plugin->setLayout (layout.inputs, layout.outputs));
+            }
 
             plugin->setParameter (TDEPTH, 0.8f);
             plugin->setParameter (PDEPTH, 0.8f);
@@ -613,7 +615,9 @@ TEST (Latency, ReportedLatencyMatchesTheMeasuredDelay)
             const int reported = probe->latencySamples();
 
             if (hq == 0.0f)
+            {
                 EXPECT_EQ (reported, 0);
+            }
 
             EXPECT_LE (std::abs (measured - reported), 1) << "measured " << measured << ", reported " << reported;
             std::printf ("[ latency  ] HQ %s, %s: reported %d, measured %d samples\n",
