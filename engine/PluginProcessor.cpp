@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {
@@ -86,7 +87,7 @@ bool OrbifluxAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrbifluxAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrbifluxAudioProcessorEditor (*this);
 }
 
 bool OrbifluxAudioProcessor::hasEditor() const { return true; }
