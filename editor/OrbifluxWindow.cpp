@@ -81,7 +81,7 @@ namespace zelvora
             return {};
         }
 
-        constexpr juce::Colour withAlphaByte (juce::Colour colour, juce::uint8 alpha)
+        juce::Colour withAlphaByte (juce::Colour colour, juce::uint8 alpha)
         {
             return juce::Colour ((colour.getARGB() & 0x00ffffffu) | ((juce::uint32) alpha << 24));
         }
@@ -92,7 +92,6 @@ namespace zelvora
 
     QV_Orbiflux_Window::QV_Orbiflux_Window (OrbifluxAudioProcessor& p)
         : processor (p),
-          settingsWindow (this, p.pluginSettings.get()),
           dialogs (std::make_unique<PanelDialogs>())
     {
         random.setSeedRandomly();
@@ -200,7 +199,7 @@ namespace zelvora
         addChildComponent (background);
         background.setName ("Plugin BG");
 
-        xyScope = std::make_unique<QV_XYScope> (processor.pluginSettings.get());
+        xyScope = std::make_unique<PendingScope> (processor.pluginSettings.get());
         xyScope->setVisible (true);
         addChildComponent (*xyScope);
         xyScope->setLookAndFeel (lookAndFeel.get());
@@ -228,7 +227,7 @@ namespace zelvora
             addChildComponent (*button);
             button->setName (row.name);
             button->setButtonText (row.codePoint != 0 ? glyph (row.codePoint) : juce::String (row.text));
-            button->buttonLookAndFeel.buttonFont = juce::Font (row.bold ? getBoldTypeface() : getIconTypeface());
+            button->buttonLookAndFeel.buttonFont = juce::Font (row.bold ? boldTypeface() : iconTypeface());
             button->addListener (this);
             button->setClickingTogglesState (true);
             button->helpEnabled = true;
@@ -328,29 +327,24 @@ namespace zelvora
         const auto preset = presetMenu.getBounds();
         const int side = preset.getHeight();
 
-        const auto fontOf = [] (const juce::Typeface::Ptr& typeface, float height)
-        {
-            return juce::Font (typeface).withHeight (height);
-        };
-
-        prevButton->buttonLookAndFeel.buttonFont = fontOf (getIconTypeface(), 36.0f);
+        prevButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 36.0f);
         prevButton->setBounds (preset.getX() - side, preset.getY(), side, side);
-        nextButton->buttonLookAndFeel.buttonFont = fontOf (getIconTypeface(), 36.0f);
+        nextButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 36.0f);
         nextButton->setBounds (preset.getRight(), preset.getY(), side, side);
-        saveButton->buttonLookAndFeel.buttonFont = fontOf (getIconTypeface(), 28.0f);
+        saveButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 28.0f);
         saveButton->setBounds (nextButton->getRight(), preset.getY(), side, side);
-        delButton->buttonLookAndFeel.buttonFont = fontOf (getIconTypeface(), 28.0f);
+        delButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 28.0f);
         delButton->setBounds (saveButton->getRight(), preset.getY(), side, side);
-        resetButton->buttonLookAndFeel.buttonFont = fontOf (getIconTypeface(), 24.0f);
+        resetButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 24.0f);
         resetButton->setBounds (prevButton->getX() - prevButton->getWidth(), preset.getY(), side, side);
-        randButton->buttonLookAndFeel.buttonFont = fontOf (getIconTypeface(), 24.0f);
+        randButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 24.0f);
         randButton->setBounds (resetButton->getX() - resetButton->getWidth(), preset.getY(), side, side);
-        hqButton->buttonLookAndFeel.buttonFont = fontOf (getBoldTypeface(), 24.0f);
+        hqButton->buttonLookAndFeel.buttonFont = fontOf (boldTypeface(), 24.0f);
         hqButton->setBounds (randButton->getX() - randButton->getWidth(), preset.getY() - 2, side, side);
 
         // The news bell goes at (del.right - 20, -6, 80, 80) once it exists.
 
-        pluginVersion.setFont (fontOf (getRegularTypeface(), 20.0f));
+        pluginVersion.setFont (fontOf (regularTypeface(), 20.0f));
         pluginVersion.setBounds (delButton->getRight() + 40, preset.getY(), 496, side);
 
         background.image = backgroundImage;

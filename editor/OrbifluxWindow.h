@@ -11,11 +11,10 @@
 #include "editor/widgets/QV_ComboBox.h"
 #include "editor/widgets/QV_ScaledImage.h"
 #include "editor/widgets/QV_PresetMenu.h"
-#include "editor/widgets/QV_XYScope.h"
-#include "editor/AboutBox.h"
-#include "settings/SettingsWindow.h"
+#include "editor/Typefaces.h"
 
 class OrbifluxAudioProcessor;
+class PluginSettings;
 
 namespace zelvora
 {
@@ -62,8 +61,10 @@ namespace zelvora
         juce::Image backgroundImage;
         QV_ScaledImage background;
         std::unique_ptr<pluginLookAndFeel> lookAndFeel;
-        QV_NewAboutComponent aboutBox;
-        QV_SettingsWindow settingsWindow;
+        // GAP: the about box and the settings window are empty hidden children until their
+        // branch is merged.
+        juce::Component aboutBox;
+        juce::Component settingsWindow;
         std::unique_ptr<juce::Drawable> logo;
         QV_ComboBox logoMenu;
         std::unique_ptr<QV_TextButton> prevButton, nextButton, saveButton, delButton,
@@ -73,7 +74,9 @@ namespace zelvora
         std::unique_ptr<FilmStripKnob> tremRateSlider, tremAmountSlider, tremModeSlider, tremLfoSlider,
                                        panRateSlider, panAmountSlider, panModeSlider, panLfoSlider,
                                        mixSlider, inGainSlider, outGainSlider;
-        std::unique_ptr<QV_XYScope> xyScope;
+        // GAP: the XY scope stands in as a bare component that keeps the trail.
+        struct PendingScope : juce::Component { juce::Array<juce::Point<double>> trail; juce::Colour traceColour; explicit PendingScope (PluginSettings*) {} };
+        std::unique_ptr<PendingScope> xyScope;
         QV_ImageButton syncButton, linkButton;
         juce::Array<FilmStripKnob*> knobs;
         // The news bell (newsButton) joins here with the news feed.

@@ -137,7 +137,7 @@ namespace zelvora
         }
         else if (itemId == 5)
         {
-            settingsWindow.show();
+            settingsWindow.setVisible (true);   // GAP until the settings window is merged
         }
         else if (itemId >= 203 && itemId <= 205)
         {

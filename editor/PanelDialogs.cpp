@@ -20,7 +20,7 @@ namespace zelvora
 
     bool PanelDialogs::confirm (const juce::String& title, const juce::String& message)
     {
-        return juce::AlertWindow::showNativeDialogBox (title, message, true);
+        return juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message);
     }
 
     void PanelDialogs::showWarning (const juce::String& title, const juce::String& message)

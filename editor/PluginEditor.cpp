@@ -5,8 +5,8 @@
 namespace zelvora
 {
     QV_ResizableCornerComponent::QV_ResizableCornerComponent (juce::Component* componentToResize,
-                                                              juce::ComponentBoundsConstrainer* constrainer)
-        : juce::ResizableCornerComponent (componentToResize, constrainer)
+                                                              juce::ComponentBoundsConstrainer* sizeLimits)
+        : juce::ResizableCornerComponent (componentToResize, sizeLimits)
     {
     }
 

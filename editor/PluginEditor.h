@@ -15,7 +15,7 @@ namespace zelvora
     {
     public:
         QV_ResizableCornerComponent (juce::Component* componentToResize,
-                                     juce::ComponentBoundsConstrainer* constrainer);
+                                     juce::ComponentBoundsConstrainer* sizeLimits);
         ~QV_ResizableCornerComponent() override;
 
         void mouseEnter (const juce::MouseEvent&) override;

@@ -93,13 +93,14 @@ namespace editor_test
             processor.reset();
         }
 
-        void openEditor()
+        // With `settle`, waits for the first refresh tick, which may label the preset box anew.
+        void openEditor (bool settle = true)
         {
             editor.reset (dynamic_cast<OrbifluxAudioProcessorEditor*> (processor->createEditor()));
             auto scripted = std::make_unique<ScriptedDialogs>();
             dialogs = scripted.get();
             panel().setDialogs (std::move (scripted));
-            pumpMessages();
+            pumpMessages (settle ? 80 : 0);
         }
 
         zelvora::QV_Orbiflux_Window& panel() { return *editor->mainPanel; }

@@ -103,7 +103,7 @@ TEST (EditorWindow, CornerHandleShowsOnlyUnderThePointerAndDoubleClickRestoresTh
     EXPECT_EQ (corner.resetWidth, 960);
     EXPECT_EQ (corner.resetHeight, 385);
 
-    auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
     const juce::MouseEvent event (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &corner, &corner,
                                   juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false);
 

@@ -20,7 +20,7 @@ namespace
 
     juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt, bool dragged)
     {
-        auto& source = juce::Desktop::getInstance().getMainMouseSource();
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                                  0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downAt, now, 1, dragged);
@@ -202,6 +202,8 @@ TEST (PanelControls, UnlockAllOnAnyKnobUnlocksEveryKnobParameterAtTheNextRefresh
 TEST (PanelControls, ScopeTrailKeepsTheSixteenNewestPointsAndShowsOnTheFirstTick)
 {
     EditorFixture f;
+    f.editor.reset();
+    f.openEditor (false);
     auto& scope = *f.panel().xyScope;
     EXPECT_FALSE (scope.isVisible());
 
@@ -210,18 +212,20 @@ TEST (PanelControls, ScopeTrailKeepsTheSixteenNewestPointsAndShowsOnTheFirstTick
         f.processor->dsp.scopeX = (float) tick / 20.0f;
         f.processor->dsp.scopeY = -1.0f;
         f.panel().refreshGUI();
+        EXPECT_TRUE (scope.isVisible());
     }
 
-    EXPECT_TRUE (scope.isVisible());
     ASSERT_EQ (scope.trail.size(), 16);
-    EXPECT_EQ (scope.trail[0], juce::Point<double> (150.0 + 150.0 * (double) (19.0f / 20.0f), 0.0));
-    EXPECT_EQ (scope.trail[15].x, (double) (150.0f + 150.0f * (4.0f / 20.0f)));
+    // Worked out in single precision, kept in double.
+    EXPECT_EQ (scope.trail[0], juce::Point<double> ((double) ((19.0f / 20.0f) * 150.0f + 150.0f), 0.0));
+    EXPECT_EQ (scope.trail[15].x, (double) ((4.0f / 20.0f) * 150.0f + 150.0f));
 
     // While the about box is open the scope is not brought up.
-    EditorFixture g;
-    g.panel().aboutBox.setVisible (true);
-    g.panel().refreshGUI();
-    EXPECT_FALSE (g.panel().xyScope->isVisible());
+    f.editor.reset();
+    f.openEditor (false);
+    f.panel().aboutBox.setVisible (true);
+    f.panel().refreshGUI();
+    EXPECT_FALSE (f.panel().xyScope->isVisible());
 }
 
 TEST (PanelControls, FirstTickSyncsThePresetOnlyForAPanelBuiltRightAfterTheProcessor)
@@ -229,20 +233,21 @@ TEST (PanelControls, FirstTickSyncsThePresetOnlyForAPanelBuiltRightAfterTheProce
     EditorFixture f;
 
     struct Age { juce::uint32 ms; bool expected; };
-    for (auto age : { Age { 0, true }, Age { 499, true }, Age { 500, false }, Age { 5000, false } })
+    // Building the editor itself takes a few milliseconds: the ages stay clear of 500 by that.
+    for (auto age : { Age { 0, true }, Age { 420, true }, Age { 500, false }, Age { 5000, false } })
     {
         SCOPED_TRACE ((int) age.ms);
+        f.editor.reset();
         // Unsigned arithmetic keeps this right across a wrap of the counter.
         f.processor->creationTimeMs = juce::Time::getMillisecondCounter() - age.ms;
-        f.editor.reset();
-        f.openEditor();
+        f.openEditor (false);
         EXPECT_EQ (f.panel().refreshPresetOnFirstTick, age.expected);
     }
 
     // The first tick labels the box anew: the host restored a session meanwhile.
-    f.processor->creationTimeMs = juce::Time::getMillisecondCounter();
     f.editor.reset();
-    f.openEditor();
+    f.processor->creationTimeMs = juce::Time::getMillisecondCounter();
+    f.openEditor (false);
     f.processor->setCurrentPresetName ("Deep");
     f.panel().refreshGUI();
     pumpMessages();

@@ -63,6 +63,7 @@ TEST (PanelPresets, SavingSelectsTheSavedPresetByName)
     f.processor->pluginSettings->presetModified = true;
 
     const auto file = f.presetFile ("User/Mine.zvp");
+    file.getParentDirectory().createDirectory();
     f.dialogs->files.push_back (file);
     f.click (*f.panel().saveButton);
 
