@@ -10,7 +10,7 @@ packages=(
     zlib1g-dev
     fonts-roboto-unhinted fonts-font-awesome
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth openbox
 )
 
 missing=()
