@@ -78,6 +78,10 @@ target_compile_definitions(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMP
 target_compile_options(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_OPTIONS>)
 target_compile_features(orbiflux_core PUBLIC cxx_std_17)
 
+# Build identifier of the about box.
+include("${PROJECT_SOURCE_DIR}/cmake/BuildInfo.cmake")
+target_include_directories(orbiflux_core PRIVATE "${ORBIFLUX_GENERATED_DIR}")
+
 # The two libraries need each other at link time (JUCE calls createPluginFilter, our code
 # calls JUCE); CMake repeats a cycle of static libraries on the link line.
 target_link_libraries(Orbiflux

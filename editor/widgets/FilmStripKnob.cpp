@@ -136,7 +136,8 @@ namespace zelvora
 
     void FilmStripKnob::mouseUp (const juce::MouseEvent& e)
     {
-        if (! isTimerRunning())
+        // Keeps refreshing a little after release; a knob without a bubble has nothing to refresh.
+        if (valueBubble != nullptr && ! isTimerRunning())
             startTimer (bubbleAfterReleaseMs);
 
         juce::Slider::mouseUp (e);

@@ -1,0 +1,205 @@
+#include "editor/widgets/QV_XYScope.h"
+#include "settings/PluginSettings.h"
+
+namespace zelvora
+{
+    namespace
+    {
+        const juce::Colour glowColour (0xff90ee90);
+        constexpr float glowRadius = 3.0f;
+        constexpr float glowAlpha = 0.5f;
+        constexpr int fadeSteps = 16;
+        constexpr float classicStrokeWidth = 2.0f;
+        constexpr float longTailStrokeWidth = 1.0f;
+        constexpr float longTailCornerRadius = 10.0f;
+        constexpr float dotSize = 2.0f;
+        const char* const scopeModeKey = "scopeMode";
+    }
+
+    QV_XYScope::QV_XYScope (PluginSettings* settingsToUse)
+        : settings (settingsToUse)
+    {
+        setOpaque (false);
+        glow.setGlowProperties (glowRadius, glowColour);
+
+        if (settings != nullptr)
+            scopeMode = (juce::int32) settings->getCustomSetting (scopeModeKey, 0.0);
+
+        resized();
+        startTimer (refreshIntervalMs);
+    }
+
+    QV_XYScope::~QV_XYScope()
+    {
+        stopTimer();
+    }
+
+    void QV_XYScope::mouseDown (const juce::MouseEvent& event)
+    {
+        if (event.mods.isRightButtonDown())
+            showScopeModeMenu();
+    }
+
+    void QV_XYScope::paint (juce::Graphics& g)
+    {
+        g.drawImageAt (scopeImage, 0, 0);
+    }
+
+    void QV_XYScope::resized()
+    {
+        const auto width = juce::jmax (1, getWidth());
+        const auto height = juce::jmax (1, getHeight());
+
+        if (scopeImage.isValid())
+        {
+            if (scopeImage.getWidth() != width || scopeImage.getHeight() != height)
+                scopeImage = scopeImage.rescaled (width, height);
+        }
+        else
+        {
+            scopeImage = juce::Image (juce::Image::ARGB, width, height, true);
+        }
+    }
+
+    void QV_XYScope::timerCallback()
+    {
+        if (updateImage())
+            repaint();
+    }
+
+    void QV_XYScope::addTrailPoint (juce::Point<double> point)
+    {
+        trail.insert (0, point);
+
+        if (trail.size() > maxTrailPoints)
+            trail.removeRange (maxTrailPoints, trail.size() - maxTrailPoints);
+    }
+
+    bool QV_XYScope::updateImage()
+    {
+        if (drawn.valid && drawn.mode == scopeMode && drawn.colour == traceColour
+             && drawn.width == scopeImage.getWidth() && drawn.height == scopeImage.getHeight()
+             && drawn.trail == trail)
+            return false;
+
+        if (scopeMode == points)
+            drawPoints();
+        else if (scopeMode == longTail)
+            drawLongTail();
+        else
+            drawClassicTrail();
+
+        drawn.trail = trail;
+        drawn.mode = scopeMode;
+        drawn.colour = traceColour;
+        drawn.width = scopeImage.getWidth();
+        drawn.height = scopeImage.getHeight();
+        drawn.valid = true;
+        return true;
+    }
+
+    juce::Point<float> QV_XYScope::trailPoint (int index) const
+    {
+        // Positions past the trail's end read as the top-left corner.
+        return juce::isPositiveAndBelow (index, trail.size()) ? trail.getReference (index).toFloat()
+                                                               : juce::Point<float>();
+    }
+
+    juce::Colour QV_XYScope::fadeColour (int index) const
+    {
+        const auto alpha = 1.0f - (float) index / (float) (fadeSteps - 1);
+        const auto alphaByte = alpha <= 0.0f ? 0 : (alpha >= 1.0f ? 255 : juce::roundToInt (alpha * 255.0f));
+        return traceColour.withAlpha ((juce::uint8) alphaByte);
+    }
+
+    void QV_XYScope::drawClassicTrail()
+    {
+        scopeImage.clear (scopeImage.getBounds());
+
+        if (trail.size() < 3)
+            return;
+
+        juce::Graphics g (scopeImage);
+        const auto p0 = trailPoint (0), p1 = trailPoint (1), p2 = trailPoint (2);
+
+        g.setGradientFill (juce::ColourGradient (traceColour.withAlpha ((juce::uint8) 0xcc), p0,
+                                                 traceColour.withAlpha ((juce::uint8) 0x0d), p2, false));
+        juce::Path path;
+        path.startNewSubPath (p0);
+        path.cubicTo ((p0 + p1) / 2.0f, (p1 + p2) / 2.0f, p2);
+        g.strokePath (path, juce::PathStrokeType (classicStrokeWidth, juce::PathStrokeType::mitered,
+                                                  juce::PathStrokeType::butt));
+        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+    }
+
+    void QV_XYScope::drawLongTail()
+    {
+        scopeImage.clear (scopeImage.getBounds());
+        juce::Graphics g (scopeImage);
+        const juce::PathStrokeType stroke (longTailStrokeWidth, juce::PathStrokeType::mitered,
+                                           juce::PathStrokeType::butt);
+        juce::Path path;
+        path.startNewSubPath (trailPoint (0));
+
+        // The whole path so far is stroked again on every pass, each time fainter: the newest
+        // stretch is drawn over most often and stands out the most.
+        for (int i = 0; i < fadeSteps; ++i)
+        {
+            g.setColour (fadeColour (i));
+
+            if (i >= 2 && i <= fadeSteps - 3)
+                path.lineTo ((trailPoint (i - 1) + trailPoint (i)) / 2.0f);
+
+            g.strokePath (path.createPathWithRoundedCorners (longTailCornerRadius), stroke);
+        }
+
+        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+    }
+
+    void QV_XYScope::drawPoints()
+    {
+        scopeImage.clear (scopeImage.getBounds());
+        juce::Graphics g (scopeImage);
+
+        for (int i = 0; i < fadeSteps; ++i)
+        {
+            const auto p = trailPoint (i);
+            g.setColour (fadeColour (i));
+            g.fillEllipse (p.x - dotSize / 2.0f, p.y - dotSize / 2.0f, dotSize, dotSize);
+        }
+
+        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+    }
+
+    juce::PopupMenu QV_XYScope::createScopeModeMenu() const
+    {
+        juce::PopupMenu menu;
+        menu.setLookAndFeel (&getLookAndFeel());
+        menu.addSectionHeader ("SCOPE MODES");
+        menu.addSeparator();
+        menu.addItem (1, "Classic", true, scopeMode == classic);
+        menu.addItem (2, "Long Tail", true, scopeMode == longTail);
+        menu.addItem (3, "Points", true, scopeMode == points);
+        return menu;
+    }
+
+    void QV_XYScope::showScopeModeMenu()
+    {
+        createScopeModeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                             juce::ModalCallbackFunction::forComponent (scopeModeMenuCallback, this));
+    }
+
+    void QV_XYScope::scopeModeMenuCallback (int result, QV_XYScope* scope)
+    {
+        if (result <= 0 || scope == nullptr)
+            return;
+
+        scope->scopeMode = result - 1;
+
+        if (scope->settings != nullptr)
+        {
+            scope->settings->setCustomSetting (scopeModeKey, (double) scope->scopeMode);
+            scope->settings->saveSettings();
+        }
+    }
+}

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include "WidgetTestSupport.h"
+#include "editor/PluginLookAndFeel.h"
+#include "editor/Typefaces.h"
+#include "editor/widgets/QV_TextButton.h"
+#include "editor/widgets/QV_ImageButton.h"
+#include "editor/widgets/QV_ComboBox.h"
+#include "editor/widgets/QV_ScaledImage.h"
+
+using namespace widgettest;
+
+namespace
+{
+    const juce::Colour light (0xfff6f3ed);
+
+    struct WheelCountingParent : juce::Component
+    {
+        int wheelEvents = 0, keyEvents = 0;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheelEvents; }
+        bool keyPressed (const juce::KeyPress&) override { ++keyEvents; return true; }
+    };
+
+    // Glyph buttons as the panel sets them up: toggling, hover help, bubble in the panel.
+    struct GlyphButtonFixture : ::testing::Test
+    {
+        pluginLookAndFeel lookAndFeel;
+        juce::Component panel;
+        QV_TextButton prev { light, light };
+        QV_TextButton next { light, light };
+
+        GlyphButtonFixture()
+        {
+            panel.setLookAndFeel (&lookAndFeel);
+            panel.setBounds (0, 0, 1920, 770);
+
+            int x = 681;
+            for (auto* b : { &prev, &next })
+            {
+                panel.addAndMakeVisible (*b);
+                b->setClickingTogglesState (true);
+                b->helpEnabled = true;
+                b->bubbleParent = &panel;
+                b->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 36.0f);
+                b->buttonLookAndFeel.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xd9313030));
+                b->buttonLookAndFeel.setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xd9f6f3ed));
+                b->buttonLookAndFeel.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xd9f6f3ed));
+                b->setBounds (x, 8, 54, 54);
+                x += 504;
+            }
+
+            prev.setButtonText (juce::String::charToString ((juce::juce_wchar) 0xf0d9));
+            prev.helpText = "Previous Preset";
+            next.setButtonText (juce::String::charToString ((juce::juce_wchar) 0xf0da));
+            next.helpText = "Next Preset";
+        }
+
+        ~GlyphButtonFixture() override { panel.setLookAndFeel (nullptr); }
+    };
+}
+
+TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving)
+{
+    prev.mouseEnter (mouseAt (prev));
+    EXPECT_TRUE (prev.isHelpTimerRunning());
+    runFor (300);
+    EXPECT_EQ (prev.helpBubble, nullptr) << "not before 500 ms";
+
+    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 1000));
+    auto& bubble = *prev.helpBubble;
+    EXPECT_TRUE (bubble.isVisible());
+    EXPECT_EQ (bubble.getParentComponent(), &panel);
+    EXPECT_EQ (bubble.text, "Previous Preset");
+    EXPECT_GT (bubble.getBounds().getCentreY(), prev.getBottom()) << "below the button";
+    EXPECT_FALSE (prev.isHelpTimerRunning()) << "made once per entry";
+    EXPECT_EQ (&bubble.getLookAndFeel(), &prev.buttonLookAndFeel);
+
+    // Clicking leaves it; leaving removes it.
+    prev.triggerClick();
+    runFor (20);
+    EXPECT_NE (prev.helpBubble, nullptr);
+    prev.mouseExit (mouseAt (prev));
+    EXPECT_EQ (prev.helpBubble, nullptr);
+    EXPECT_FALSE (prev.isHelpTimerRunning());
+}
+
+TEST_F (GlyphButtonFixture, LeavingEarlyShowsNothingAndMovingOnReplacesTheBubble)
+{
+    prev.mouseEnter (mouseAt (prev));
+    runFor (200);
+    prev.mouseExit (mouseAt (prev));
+    runFor (600);
+    EXPECT_EQ (prev.helpBubble, nullptr);
+
+    prev.mouseEnter (mouseAt (prev));
+    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 1000));
+    prev.mouseExit (mouseAt (prev));
+    next.mouseEnter (mouseAt (next));
+    EXPECT_EQ (prev.helpBubble, nullptr);
+    ASSERT_TRUE (runUntil ([this] { return next.helpBubble != nullptr; }, 1000));
+    EXPECT_EQ (next.helpBubble->text, "Next Preset");
+
+    int bubblesInPanel = 0;
+    for (auto* child : panel.getChildren())
+        bubblesInPanel += dynamic_cast<zelvora::QV_PopupBubble*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (bubblesInPanel, 1);
+}
+
+TEST_F (GlyphButtonFixture, HelpOffMeansNoTimerAndNoBubble)
+{
+    prev.helpEnabled = false;
+    prev.mouseEnter (mouseAt (prev));
+    EXPECT_FALSE (prev.isHelpTimerRunning());
+    runFor (600);
+    EXPECT_EQ (prev.helpBubble, nullptr);
+}
+
+TEST (PopupBubble, ContentSizeFollowsTextAndFont)
+{
+    juce::Component owner;
+    zelvora::QV_PopupBubble bubble (owner, juce::Font (24.0f), juce::BubbleComponent::below);
+
+    int w = 0, h = 0;
+    bubble.getContentSize (w, h);
+    EXPECT_EQ (w, 18);
+    EXPECT_EQ (h, 38);
+
+    bubble.text = "Randomize";
+    bubble.getContentSize (w, h);
+    EXPECT_EQ (w, (int) std::ceil (juce::Font (24.0f).getStringWidthFloat ("Randomize")) + 18);
+    EXPECT_EQ (h, 38);
+}
+
+TEST_F (GlyphButtonFixture, FaceShowsOnlyAfterClickOrWhileHeld)
+{
+    struct Case { const char* what; juce::Button::ButtonState state; juce::uint8 faceAlpha; };
+    const Case cases[] = {
+        { "idle", juce::Button::buttonNormal, 0 },
+        { "highlighted", juce::Button::buttonOver, 26 },
+        { "held", juce::Button::buttonDown, 51 },
+    };
+
+    prev.setButtonText ({});
+
+    for (const auto& c : cases)
+    {
+        prev.setState (c.state);
+        const auto image = render (prev);
+        EXPECT_NEAR (image.getPixelAt (27, 27).getAlpha(), c.faceAlpha, 1) << c.what;
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << c.what << ": the face stays inside its margin";
+    }
+
+    prev.setSize (1, 1);
+    prev.setState (juce::Button::buttonDown);
+    EXPECT_EQ (render (prev).getPixelAt (0, 0).getAlpha(), 0);
+}
+
+TEST_F (GlyphButtonFixture, TextColourFollowsToggleStateAndEnablement)
+{
+    QV_TextButton hq (light.withAlpha ((juce::uint8) 0x80), light);
+    panel.addAndMakeVisible (hq);
+    hq.setBounds (519, 6, 54, 54);
+    hq.setButtonText ("HQ");
+    hq.buttonLookAndFeel.buttonFont = fontOf (boldTypeface(), 24.0f);
+
+    struct Case { bool on, enabled; int alpha; };
+    for (const auto c : { Case { false, true, 0x80 }, Case { true, true, 0xff }, Case { false, false, 0x40 } })
+    {
+        hq.setToggleState (c.on, juce::dontSendNotification);
+        hq.setEnabled (c.enabled);
+        const auto image = render (hq);
+        EXPECT_NEAR (maxAlpha (image, image.getBounds()), c.alpha, 2) << "on " << c.on << " enabled " << c.enabled;
+        EXPECT_GT (countOpaquePixels (image, 8), 20) << "the text is drawn";
+    }
+}
+
+TEST (ImageButton, SwallowsTheWheelWhereTheLibrarysButtonPassesItOn)
+{
+    WheelCountingParent parent;
+    juce::ImageButton plain;
+    zelvora::QV_ImageButton lever;
+    parent.addAndMakeVisible (plain);
+    parent.addAndMakeVisible (lever);
+    lever.setClickingTogglesState (true);
+
+    const juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
+    plain.mouseWheelMove (mouseAt (plain), wheel);
+    EXPECT_EQ (parent.wheelEvents, 1);
+
+    lever.mouseWheelMove (mouseAt (lever), wheel);
+    EXPECT_EQ (parent.wheelEvents, 1);
+    EXPECT_FALSE (lever.getToggleState());
+}
+
+TEST (ImageButton, DrawsItsDownPictureWhileOn)
+{
+    pluginLookAndFeel lookAndFeel;
+    zelvora::QV_ImageButton lever;
+    lever.setLookAndFeel (&lookAndFeel);
+    const auto off = makeStrip (74, 84, 1);
+    juce::Image on (juce::Image::ARGB, 74, 84, true);
+    on.clear (on.getBounds(), juce::Colours::red);
+
+    lever.setImages (true, true, true, off, 1.0f, {}, {}, 1.0f, {}, on, 1.0f, {});
+    lever.setClickingTogglesState (true);
+    EXPECT_EQ (lever.getWidth(), 74);
+    EXPECT_EQ (lever.getHeight(), 84);
+    EXPECT_EQ (render (lever).getPixelAt (37, 42), frameColour (0));
+
+    lever.triggerClick();
+    runUntil ([&] { return lever.getToggleState(); });
+    EXPECT_EQ (render (lever).getPixelAt (37, 42), juce::Colour (juce::Colours::red));
+
+    lever.setEnabled (false);
+    EXPECT_NEAR (render (lever).getPixelAt (37, 42).getAlpha(), 0.3 * 255, 2);
+    lever.setLookAndFeel (nullptr);
+}
+
+TEST (ComboBox, KeysGoOnToTheParentAndChangeNothing)
+{
+    WheelCountingParent parent;
+    zelvora::QV_ComboBox box;
+    parent.addAndMakeVisible (box);
+    box.addItem ("Visit", 1);
+    box.addItem ("Manual", 2);
+    box.setSelectedId (1, juce::dontSendNotification);
+
+    for (const auto key : { juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::rightKey, juce::KeyPress::returnKey })
+    {
+        EXPECT_FALSE (box.keyPressed (juce::KeyPress (key)));
+        EXPECT_EQ (box.getSelectedId(), 1);
+    }
+
+    juce::ComboBox library;
+    library.addItem ("a", 1);
+    library.addItem ("b", 2);
+    library.setSelectedId (1, juce::dontSendNotification);
+    EXPECT_TRUE (library.keyPressed (juce::KeyPress (juce::KeyPress::downKey))) << "the library's box would step";
+}
+
+TEST (ScaledImage, PaintsAtItsScaleFromTheTopLeftAndNothingWithoutAPicture)
+{
+    zelvora::QV_ScaledImage background;
+    background.setBounds (0, 0, 1920, 770);
+    EXPECT_EQ (countOpaquePixels (render (background)), 0);
+
+    background.image = makeStrip (1920, 770, 1);
+
+    struct Case { float scale; juce::Point<int> inside, outside; };
+    for (const auto c : { Case { 1.0f, { 1919, 769 }, { -1, -1 } }, Case { 0.5f, { 955, 380 }, { 965, 390 } } })
+    {
+        background.scale = c.scale;
+        const auto image = render (background);
+        EXPECT_EQ (image.getPixelAt (c.inside.x, c.inside.y), frameColour (0)) << c.scale;
+        EXPECT_EQ (image.getPixelAt (0, 0), frameColour (0)) << c.scale;
+
+        if (c.outside.x >= 0)
+        {
+            EXPECT_EQ (image.getPixelAt (c.outside.x, c.outside.y).getAlpha(), 0) << c.scale;
+        }
+    }
+}

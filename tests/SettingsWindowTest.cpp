@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "settings/QV_SettingsWindow.h"
+#include "settings/PluginSettings.h"
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+using testsupport::ScopedBaseFolder;
+using testsupport::RecordingResponder;
+using zelvora::QV_SettingsWindow;
+
+namespace
+{
+    const juce::String restartMessage ("Orbiflux|Please, restart your DAW to apply the new saved settings.");
+
+    // The settings window as the panel builds it, over a settings holder whose hidden paths
+    // and legacy flag differ from the defaults, with every dialog answered by `responder`.
+    struct SettingsWindow : ::testing::Test
+    {
+        SettingsWindow()
+        {
+            settings.loadSettings();
+            settings.paths.samplesPath = "/audio/my samples/";
+            settings.paths.irFilesPath = "/audio/impulses/";
+            settings.usingLegacyParameters = true;
+            settings.guiSizeSaved = true;
+
+            window = std::make_unique<QV_SettingsWindow> (&owner, &settings);
+            window->applyProductVisibility();
+            owner.setBounds (0, 0, 1920, 770);
+        }
+
+        juce::String savedAttribute (const char* name) const
+        {
+            const auto xml = juce::parseXML (tree.settingsFile());
+            return xml != nullptr ? xml->getStringAttribute (name, "<missing>") : juce::String ("<no file>");
+        }
+
+        ScopedBaseFolder tree;
+        RecordingResponder responder;
+        zelvora::UserDialogs::ScopedResponder answers { responder };
+        PluginSettings settings;
+        juce::Component owner;
+        std::unique_ptr<QV_SettingsWindow> window;
+    };
+
+    juce::File someFolder (const ScopedBaseFolder& tree, const char* name)
+    {
+        auto folder = tree.folder.getChildFile (name);
+        folder.createDirectory();
+        return folder;
+    }
+}
+
+// This product shows the presets row and two toggles, laid out as in its table.
+TEST_F (SettingsWindow, LayoutAndVisibility)
+{
+    auto& gui = window->settingsGUI;
+    EXPECT_EQ (gui.getBounds().getWidth(), 400);
+    EXPECT_EQ (gui.getBounds().getHeight(), 300);
+
+    const struct { const juce::Component& part; bool shown; juce::Rectangle<int> bounds; } parts[] =
+    {
+        { gui.pathsLabel,     true,  { 0, 10, 400, 15 } },
+        { gui.noteLabel,      true,  { 0, 25, 400, 15 } },
+        { gui.settingsRow,    false, { 0, 50, 400, 30 } },
+        { gui.presetsRow,     true,  { 0, 80, 400, 30 } },
+        { gui.samplesRow,     false, { 0, 140, 400, 30 } },
+        { gui.irRow,          false, { 0, 170, 400, 30 } },
+        { gui.legacyToggle,   false, { 10, 190, 200, 20 } },
+        { gui.newsfeedToggle, true,  { 10, 220, 200, 20 } },
+        { gui.guiSizeToggle,  true,  { 200, 220, 150, 20 } },
+        { gui.saveButton,     true,  { 110, 260, 80, 24 } },
+        { gui.cancelButton,   true,  { 200, 260, 80, 24 } },
+    };
+
+    for (const auto& p : parts)
+    {
+        EXPECT_EQ (p.part.isVisible(), p.shown) << p.part.getName();
+        EXPECT_EQ (p.part.getBounds(), p.bounds) << p.part.getName();
+    }
+
+    const auto& row = gui.presetsRow;
+    EXPECT_EQ (row.nameLabel.getText(), "Presets:");
+    EXPECT_EQ (row.pathText.getText(), settings.paths.presetsPath);
+    EXPECT_EQ (row.nameLabel.getBounds(), juce::Rectangle<int> (8, 8, 64, 24));
+    EXPECT_EQ (row.pathText.getBounds(), juce::Rectangle<int> (80, 8, 240, 24));
+    EXPECT_EQ (row.browseButton.getBounds(), juce::Rectangle<int> (336, 8, 31, 24));
+    EXPECT_TRUE (row.pathText.isReadOnly());
+    EXPECT_TRUE (gui.guiSizeToggle.getToggleState());
+    EXPECT_FALSE (gui.newsfeedToggle.getToggleState());
+
+    window->showWindow();
+    EXPECT_TRUE (window->documentWindow.isVisible());
+    EXPECT_EQ (window->documentWindow.getContentComponent(), &gui);
+    EXPECT_EQ (window->documentWindow.getName(), "Settings");
+    testsupport::savePictureIfAsked (gui.createComponentSnapshot (gui.getLocalBounds()), "settings-window");
+}
+
+// The folder chooser asks for a folder from the home folder; the row keeps the answer with a
+// trailing "/" whatever the dialog gives, and a cancelled dialog changes nothing.
+TEST_F (SettingsWindow, ChosenFolderAlwaysEndsWithSeparator)
+{
+    auto& row = window->settingsGUI.presetsRow;
+    const auto folder = someFolder (tree, "New Presets");
+    const auto before = row.path;
+
+    const struct { juce::File answer; juce::String expected; } cases[] =
+    {
+        { {},                    before },
+        { folder,                folder.getFullPathName() + "/" },
+        { juce::File ("/"),      "/" },
+    };
+
+    for (const auto& c : cases)
+    {
+        responder.fileAnswer = c.answer;
+        testsupport::click (row.browseButton);
+        EXPECT_EQ (row.path, c.expected);
+        EXPECT_EQ (row.pathText.getText(), c.expected);
+    }
+
+    ASSERT_EQ (responder.fileRequests.size(), 3u);
+    const auto& request = responder.fileRequests.front();
+    EXPECT_EQ (request.title, "Select new path...");
+    EXPECT_EQ (request.initialFileOrDirectory, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories);
+    EXPECT_EQ (settings.paths.presetsPath, before);  // nothing is saved by choosing
+}
+
+// Save copies every row and toggle, hidden ones included, so hidden values go back unchanged;
+// it writes the file, hides the window and asks for a restart.
+TEST_F (SettingsWindow, SaveWritesHiddenRowsBackUnchanged)
+{
+    const auto folder = someFolder (tree, "Elsewhere");
+    responder.fileAnswer = folder;
+    window->showWindow();
+    testsupport::click (window->settingsGUI.presetsRow.browseButton);
+    testsupport::click (window->settingsGUI.newsfeedToggle);
+    tree.settingsFile().deleteFile();
+
+    testsupport::click (window->settingsGUI.saveButton);
+
+    EXPECT_FALSE (window->documentWindow.isVisible());
+    EXPECT_EQ (responder.messages, juce::StringArray (restartMessage));
+    EXPECT_EQ (savedAttribute ("presetsPath"), folder.getFullPathName() + "/");
+    EXPECT_EQ (savedAttribute ("samplesPath"), "/audio/my samples/");
+    EXPECT_EQ (savedAttribute ("irFilesPath"), "/audio/impulses/");
+    EXPECT_EQ (savedAttribute ("settingsPath"), settings.paths.defaultSettingsPath);
+    EXPECT_EQ (savedAttribute ("usingLegacyParameters"), "1");
+    EXPECT_EQ (savedAttribute ("newsfeedDisabled"), "1");
+    EXPECT_EQ (savedAttribute ("guiSizeSaved"), "1");
+    EXPECT_EQ (settings.paths.midiMapsPath, settings.paths.defaultMidiMapsPath);
+}
+
+// Cancel and the window's close button only hide the window: the row keeps the new path and a
+// later Save writes it. Reopening shows the values the window holds.
+TEST_F (SettingsWindow, CancelKeepsTheRowsNewPath)
+{
+    auto& gui = window->settingsGUI;
+    const auto folder = someFolder (tree, "Kept");
+    const auto expected = folder.getFullPathName() + "/";
+    responder.fileAnswer = folder;
+
+    for (int closeWithTitleBar = 0; closeWithTitleBar < 2; ++closeWithTitleBar)
+    {
+        window->showWindow();
+        testsupport::click (gui.presetsRow.browseButton);
+
+        if (closeWithTitleBar != 0)
+            window->documentWindow.closeButtonPressed();
+        else
+            testsupport::click (gui.cancelButton);
+
+        EXPECT_FALSE (window->documentWindow.isVisible());
+        EXPECT_EQ (gui.presetsRow.path, expected);
+        EXPECT_NE (settings.paths.presetsPath, expected);
+        EXPECT_TRUE (responder.messages.isEmpty());
+    }
+
+    window->showWindow();
+    EXPECT_EQ (gui.presetsRow.pathText.getText(), expected);
+    testsupport::click (gui.saveButton);
+    EXPECT_EQ (savedAttribute ("presetsPath"), expected);
+    EXPECT_EQ (settings.paths.presetsPath, expected);
+}
+
+// Save with nothing changed still rewrites the file and shows the restart notice.
+TEST_F (SettingsWindow, SaveWithoutChangesRewritesAndNotifies)
+{
+    tree.settingsFile().deleteFile();
+    testsupport::click (window->settingsGUI.saveButton);
+    EXPECT_TRUE (tree.settingsFile().existsAsFile());
+    EXPECT_EQ (responder.messages, juce::StringArray (restartMessage));
+    EXPECT_EQ (savedAttribute ("presetsPath"), settings.paths.defaultPresetsPath);
+}

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include "editor/widgets/QV_XYScope.h"
+#include "settings/PluginSettings.h"
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+using zelvora::QV_XYScope;
+using testsupport::ScopedBaseFolder;
+
+namespace
+{
+    constexpr int scopeSize = 300;
+    constexpr int litThreshold = 8;
+    const juce::Colour panelColour (0xff313030);
+
+    int maxAlphaAround (const juce::Image& image, juce::Point<double> p, int radius = 1)
+    {
+        int best = 0;
+        const auto cx = juce::roundToInt (p.x), cy = juce::roundToInt (p.y);
+
+        for (int y = cy - radius; y <= cy + radius; ++y)
+            for (int x = cx - radius; x <= cx + radius; ++x)
+                if (juce::isPositiveAndBelow (x, image.getWidth()) && juce::isPositiveAndBelow (y, image.getHeight()))
+                    best = juce::jmax (best, (int) image.getPixelAt (x, y).getAlpha());
+
+        return best;
+    }
+
+    bool litAt (const juce::Image& image, juce::Point<double> p)   { return maxAlphaAround (image, p) > litThreshold; }
+    bool darkAt (const juce::Image& image, juce::Point<double> p)  { return maxAlphaAround (image, p, 2) == 0; }
+
+    bool isBlank (const juce::Image& image)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() != 0)
+                    return false;
+
+        return true;
+    }
+
+    juce::MemoryBlock pixelsOf (const juce::Image& image)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        return { data.data, (size_t) (data.lineStride * data.height) };
+    }
+
+    // A scope as the panel sets it up, without a settings holder.
+    struct Scope
+    {
+        explicit Scope (int mode, PluginSettings* settings = nullptr)
+            : scope (settings)
+        {
+            scope.stopTimer();
+            scope.traceColour = juce::Colour (0xff90ee90);
+            scope.setSize (scopeSize, scopeSize);
+            scope.scopeMode = mode;
+        }
+
+        // Feeds points oldest first, as the refresh does tick by tick.
+        void feed (const std::vector<juce::Point<double>>& oldestFirst)
+        {
+            for (const auto& p : oldestFirst)
+                scope.addTrailPoint (p);
+        }
+
+        QV_XYScope scope;
+    };
+
+    // Sixteen points on a circle, 20 degrees apart; element i becomes trail point 15 - i.
+    std::vector<juce::Point<double>> circleOldestFirst()
+    {
+        std::vector<juce::Point<double>> points;
+
+        for (int i = 0; i < QV_XYScope::maxTrailPoints; ++i)
+        {
+            const auto angle = juce::degreesToRadians (20.0 * (QV_XYScope::maxTrailPoints - 1 - i));
+            points.push_back ({ 150.0 + 100.0 * std::cos (angle), 150.0 + 100.0 * std::sin (angle) });
+        }
+
+        return points;
+    }
+
+    const char* modeName (int mode)
+    {
+        return mode == 0 ? "classic" : (mode == 1 ? "long-tail" : "points");
+    }
+}
+
+// Two points: Classic needs three and stays empty; Long Tail and Points already draw, with the
+// missing positions read as the top-left corner.
+TEST (XYScope, TwoPointsDrawPerMode)
+{
+    const juce::Point<double> older (200.0, 100.0), newer (100.0, 200.0);
+    const juce::Point<double> corner (0.0, 0.0), far (250.0, 250.0);
+
+    for (int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (modeName (mode));
+        Scope s (mode);
+        s.feed ({ older, newer });
+        ASSERT_TRUE (s.scope.updateImage());
+        const auto& image = s.scope.scopeImage;
+        testsupport::savePictureIfAsked (image, juce::String ("scope-two-points-") + modeName (mode), panelColour);
+
+        if (mode == 0)
+        {
+            EXPECT_TRUE (isBlank (image));
+            continue;
+        }
+
+        EXPECT_TRUE (darkAt (image, far));
+
+        if (mode == 1)
+        {
+            // P0, then straight to (P0 + P1) / 2 ... no: the first segment ends at (P1 + P2) / 2,
+            // half-way from the older point to the corner, then on to the corner itself.
+            EXPECT_TRUE (litAt (image, { 100.0, 125.0 }));   // on P0 -> (100, 50)
+            EXPECT_TRUE (litAt (image, { 50.0, 25.0 }));     // on (100, 50) -> corner
+            EXPECT_TRUE (darkAt (image, older));             // the older point itself is cut off
+        }
+        else
+        {
+            EXPECT_TRUE (litAt (image, newer));
+            EXPECT_TRUE (litAt (image, older));
+            EXPECT_TRUE (litAt (image, corner));
+            EXPECT_TRUE (darkAt (image, (newer + older) / 2.0));
+        }
+    }
+}
+
+// A full trail on a circle: Classic shows only the newest stretch, Long Tail reaches back to
+// the midpoint of points 12 and 13, Points fades to nothing at the oldest point.
+TEST (XYScope, FullTrailDrawsPerMode)
+{
+    const auto oldestFirst = circleOldestFirst();
+    auto trailPoint = [&] (int i) { return oldestFirst[(size_t) (QV_XYScope::maxTrailPoints - 1 - i)]; };
+    const juce::Point<double> centre (150.0, 150.0);
+
+    for (int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (modeName (mode));
+        Scope s (mode);
+        s.feed (oldestFirst);
+        ASSERT_EQ (s.scope.trail.size(), QV_XYScope::maxTrailPoints);
+        ASSERT_TRUE (s.scope.updateImage());
+        const auto& image = s.scope.scopeImage;
+        testsupport::savePictureIfAsked (image, juce::String ("scope-full-trail-") + modeName (mode), panelColour);
+
+        EXPECT_TRUE (darkAt (image, centre));
+
+        if (mode == 0)
+        {
+            EXPECT_TRUE (litAt (image, trailPoint (0)));
+            EXPECT_TRUE (litAt (image, (trailPoint (0) + trailPoint (2)) / 2.0 * 0.5 + trailPoint (1) * 0.5));
+            EXPECT_TRUE (darkAt (image, trailPoint (6)));
+        }
+        else if (mode == 1)
+        {
+            EXPECT_TRUE (litAt (image, (trailPoint (1) + trailPoint (2)) / 2.0));
+            EXPECT_TRUE (litAt (image, (trailPoint (9) + trailPoint (10)) / 2.0));
+            EXPECT_TRUE (darkAt (image, trailPoint (15)));
+        }
+        else
+        {
+            for (int i = 0; i < QV_XYScope::maxTrailPoints - 1; ++i)
+                EXPECT_GT (maxAlphaAround (image, trailPoint (i)), 0) << "point " << i;
+
+            EXPECT_TRUE (darkAt (image, trailPoint (15)));
+            EXPECT_GT (maxAlphaAround (image, trailPoint (0)), maxAlphaAround (image, trailPoint (12)));
+        }
+    }
+}
+
+TEST (XYScope, TrailKeepsTheSixteenNewestPointsNewestFirst)
+{
+    Scope s (0);
+
+    for (int i = 0; i < 20; ++i)
+        s.scope.addTrailPoint ({ (double) i, 0.0 });
+
+    ASSERT_EQ (s.scope.trail.size(), 16);
+    EXPECT_EQ (s.scope.trail.getFirst().x, 19.0);
+    EXPECT_EQ (s.scope.trail.getLast().x, 4.0);
+}
+
+// A tick that finds the trail as it was keeps the picture, pixel for pixel, and asks for no
+// redraw; a new point, another mode or another colour redraws.
+TEST (XYScope, UnchangedTrailKeepsThePicture)
+{
+    Scope s (1);
+    const juce::Point<double> still (120.0, 180.0);
+    s.feed (std::vector<juce::Point<double>> (QV_XYScope::maxTrailPoints, still));
+    ASSERT_TRUE (s.scope.updateImage());
+    const auto before = pixelsOf (s.scope.scopeImage);
+
+    s.scope.addTrailPoint (still);  // the refresh adds a point on every tick, moving or not
+    EXPECT_FALSE (s.scope.updateImage());
+    EXPECT_EQ (pixelsOf (s.scope.scopeImage), before);
+
+    s.scope.scopeMode = 2;
+    EXPECT_TRUE (s.scope.updateImage());
+    s.scope.traceColour = juce::Colours::red;
+    EXPECT_TRUE (s.scope.updateImage());
+    s.scope.addTrailPoint ({ 121.0, 180.0 });
+    EXPECT_TRUE (s.scope.updateImage());
+    EXPECT_FALSE (s.scope.updateImage());
+}
+
+// The stored mode is truncated to an integer; a value outside 0..2 draws as Classic and ticks
+// no menu entry.
+TEST (XYScope, StoredModeIsTruncated)
+{
+    const struct { double stored; int mode; const char* ticked; bool drawsClassic; } cases[] =
+    {
+        { 2.9, 2, "Points", false },
+        { 1.0, 1, "Long Tail", false },
+        { 7.0, 7, "", true },
+        { -0.5, 0, "Classic", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        ScopedBaseFolder tree;
+        PluginSettings settings;
+        settings.loadSettings();
+        settings.setCustomSetting ("scopeMode", c.stored);
+
+        QV_XYScope scope (&settings);
+        scope.stopTimer();
+        EXPECT_EQ (scope.scopeMode, c.mode);
+
+        juce::StringArray ticked;
+        const auto menu = scope.createScopeModeMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isTicked)
+                ticked.add (it.getItem().text);
+
+        EXPECT_EQ (ticked.joinIntoString (","), juce::String (c.ticked));
+
+        // Three points: only Classic draws the newest stretch as a curve, the others also
+        // reach the corner for the missing positions.
+        scope.setSize (scopeSize, scopeSize);
+        for (const auto& p : { juce::Point<double> (200, 200), { 220, 200 }, { 240, 200 } })
+            scope.addTrailPoint (p);
+        scope.updateImage();
+        EXPECT_EQ (darkAt (scope.scopeImage, { 0.0, 0.0 }), c.drawsClassic);
+    }
+}
+
+TEST (XYScope, MissingSettingStartsInClassic)
+{
+    ScopedBaseFolder tree;
+    PluginSettings settings;
+    settings.loadSettings();
+    QV_XYScope scope (&settings);
+    EXPECT_EQ (scope.scopeMode, 0);
+}
+
+// Choosing a mode stores it at once and a new scope (a new editor) starts in it; dismissing
+// the menu changes and writes nothing.
+TEST (XYScope, MenuChoiceIsSavedAndDismissalIsNot)
+{
+    ScopedBaseFolder tree;
+    PluginSettings settings;
+    settings.loadSettings();
+    QV_XYScope scope (&settings);
+    scope.stopTimer();
+
+    tree.settingsFile().deleteFile();
+    QV_XYScope::scopeModeMenuCallback (0, &scope);
+    EXPECT_EQ (scope.scopeMode, 0);
+    EXPECT_FALSE (tree.settingsFile().exists());
+
+    QV_XYScope::scopeModeMenuCallback (2, &scope);
+    EXPECT_EQ (scope.scopeMode, 1);
+    ASSERT_TRUE (tree.settingsFile().existsAsFile());
+    EXPECT_TRUE (tree.settingsFile().loadFileAsString().contains ("scopeMode=\"1\""));
+
+    QV_XYScope::scopeModeMenuCallback (3, &scope);
+    EXPECT_EQ (settings.customSettings.size(), 1);
+
+    PluginSettings reloaded;
+    reloaded.loadSettings();
+    QV_XYScope nextEditorsScope (&reloaded);
+    EXPECT_EQ (nextEditorsScope.scopeMode, 2);
+}
+
+TEST (XYScope, MenuListsTheThreeModes)
+{
+    QV_XYScope scope (nullptr);
+    scope.stopTimer();
+    juce::StringArray entries;
+    const auto menu = scope.createScopeModeMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        entries.add (item.isSectionHeader ? "[" + item.text + "]"
+                   : item.isSeparator ? juce::String ("-")
+                   : item.text + "=" + juce::String (item.itemID));
+    }
+
+    EXPECT_EQ (entries.joinIntoString (","), "[SCOPE MODES],-,Classic=1,Long Tail=2,Points=3");
+}
+
+// The scope's own glow gives JUCE's GlowEffect picture: same kernel, computed in two passes
+// over the drawn area only.
+TEST (XYScope, GlowMatchesJuceGlowEffect)
+{
+    auto drawTrace = [] (juce::Image& image)
+    {
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        g.setColour (juce::Colour (0xcc90ee90));
+        juce::Path path;
+        path.startNewSubPath (40.0f, 250.0f);
+        path.cubicTo (120.0f, 20.0f, 200.0f, 290.0f, 296.0f, 4.0f);
+        g.strokePath (path, juce::PathStrokeType (2.0f));
+        g.fillEllipse (0.0f, 0.0f, 3.0f, 3.0f);
+    };
+
+    juce::Image expected (juce::Image::ARGB, scopeSize, scopeSize, true);
+    juce::Image actual (juce::Image::ARGB, scopeSize, scopeSize, true);
+    drawTrace (expected);
+    drawTrace (actual);
+
+    {
+        juce::GlowEffect reference;
+        reference.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+        juce::Graphics g (expected);
+        reference.applyEffect (expected, g, 1.0f, 0.5f);
+    }
+    {
+        zelvora::ScopeGlow glow;
+        glow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+        juce::Graphics g (actual);
+        glow.applyEffect (actual, g, 1.0f, 0.5f);
+    }
+
+    int worst = 0;
+    for (int y = 0; y < scopeSize; ++y)
+        for (int x = 0; x < scopeSize; ++x)
+        {
+            const auto e = expected.getPixelAt (x, y), a = actual.getPixelAt (x, y);
+            worst = std::max ({ worst, std::abs (e.getAlpha() - a.getAlpha()), std::abs (e.getRed() - a.getRed()),
+                                  std::abs (e.getGreen() - a.getGreen()), std::abs (e.getBlue() - a.getBlue()) });
+        }
+
+    EXPECT_LE (worst, 2);
+    testsupport::savePictureIfAsked (actual, "scope-glow", panelColour);
+}
