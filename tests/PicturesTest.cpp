@@ -1,0 +1,193 @@
+// The embedded pictures: sizes and frame geometry the panel relies on, knob pointers at the
+// angles the faceplate's legends are printed at, and a word mark the SVG reader accepts.
+//
+// Angle convention (degrees clockwise from 12 o'clock): rotary strips sweep -135..+135 over
+// their frames; the tremolo type selector steps 45 degrees from -135, the wave selector 27
+// degrees from -135, the panner type selector sits at -45, 0, +45. Every knob is drawn with
+// its centre 93 pixels from the frame's left edge and 85 from its top (33, 33 for the small
+// knob), so the knobs of one column share an axis on the panel.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "OrbifluxBinaryData.h"
+#include <cmath>
+#include <functional>
+
+namespace
+{
+    struct PictureCase
+    {
+        const char* name;
+        const char* data;
+        int size;
+        int width, height, frames;
+    };
+
+    const PictureCase pictureCases[] = {
+        { "background", OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize, 1920, 770, 1 },
+        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 170, 1190, 7 },
+        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 186, 504, 3 },
+        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 187, 1870, 11 },
+        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 186, 21760, 128 },
+        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 66, 8448, 128 },
+        { "toggle off", OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize, 74, 84, 1 },
+        { "toggle on", OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize, 74, 84, 1 },
+        { "about logo", OrbifluxBinaryData::about_logo_png, OrbifluxBinaryData::about_logo_pngSize, 165, 32, 1 },
+    };
+
+    juce::Image decode (const char* data, int size)
+    {
+        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+    }
+
+    juce::Image frameOf (const juce::Image& strip, int frames, int k)
+    {
+        const auto h = strip.getHeight() / frames;
+        return strip.getClippedImage ({ 0, k * h, strip.getWidth(), h });
+    }
+
+    float coverage (const juce::Image& image)
+    {
+        int covered = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                covered += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        return (float) covered / (float) (image.getWidth() * image.getHeight());
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    }
+
+    // The angle of the brightest opaque pixel on a circle around the knob's centre: the cream
+    // pointer line is the brightest thing on a knob.
+    float pointerAngle (const juce::Image& frame, juce::Point<float> centre, float radius)
+    {
+        float bestAngle = 0.0f, bestBrightness = -1.0f;
+        for (float degrees = -180.0f; degrees < 180.0f; degrees += 0.5f)
+        {
+            const auto a = juce::degreesToRadians (degrees);
+            const auto colour = frame.getPixelAt (juce::roundToInt (centre.x + radius * std::sin (a)),
+                                                  juce::roundToInt (centre.y - radius * std::cos (a)));
+            const auto brightness = colour.getAlpha() == 255 ? colour.getPerceivedBrightness() : 0.0f;
+            if (brightness > bestBrightness)
+                std::tie (bestAngle, bestBrightness) = std::tuple (degrees, brightness);
+        }
+        return bestAngle;
+    }
+}
+
+TEST (Pictures, DecodeAtTheirSizesWithWholeFramesThatAreNeverEmpty)
+{
+    for (const auto& picture : pictureCases)
+    {
+        SCOPED_TRACE (picture.name);
+        const auto image = decode (picture.data, picture.size);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), picture.width);
+        EXPECT_EQ (image.getHeight(), picture.height);
+        ASSERT_EQ (image.getHeight() % picture.frames, 0);
+
+        for (int k = 0; k < picture.frames; ++k)
+            EXPECT_GT (coverage (frameOf (image, picture.frames, k)), 0.15f) << "frame " << k;
+    }
+
+    // The faceplate is opaque to its corners: nothing of the host shows through.
+    const auto background = decode (OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize);
+    for (const auto& corner : { juce::Point<int> (0, 0), { 1919, 0 }, { 0, 769 }, { 1919, 769 } })
+        EXPECT_EQ (background.getPixelAt (corner.x, corner.y).getAlpha(), 255);
+}
+
+TEST (Pictures, KnobPointersSitAtTheAnglesOfTheirLegends)
+{
+    struct StripCase
+    {
+        const char* name;
+        const char* data;
+        int size;
+        int frames;
+        juce::Point<float> centre;
+        float radius;                    // a circle that crosses the pointer line only
+        std::function<float (int)> angle;
+        float tolerance = 4.0f;          // degrees; one pixel on the circle is about 3 on the small knob
+    };
+
+    const auto rotary = [] (int k) { return -135.0f + 270.0f * (float) k / 127.0f; };
+    const StripCase strips[] = {
+        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 7,
+          { 93.0f, 85.0f }, 32.0f, [] (int k) { return -135.0f + 45.0f * (float) k; } },
+        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 3,
+          { 93.0f, 85.0f }, 32.0f, [] (int k) { return -45.0f + 45.0f * (float) k; } },
+        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 11,
+          { 93.0f, 85.0f }, 32.0f, [] (int k) { return -135.0f + 27.0f * (float) k; } },
+        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, { 93.0f, 85.0f }, 42.0f, rotary },
+        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, { 33.0f, 33.0f }, 18.5f, rotary, 6.0f },
+    };
+
+    for (const auto& strip : strips)
+    {
+        SCOPED_TRACE (strip.name);
+        const auto image = decode (strip.data, strip.size);
+        ASSERT_TRUE (image.isValid());
+        for (int k = 0; k < strip.frames; k += strip.frames > 11 ? 9 : 1)
+        {
+            const auto frame = frameOf (image, strip.frames, k);
+            EXPECT_EQ (frame.getPixelAt ((int) strip.centre.x, (int) strip.centre.y).getAlpha(), 255) << "frame " << k;
+            EXPECT_NEAR (pointerAngle (frame, strip.centre, strip.radius), strip.angle (k), strip.tolerance) << "frame " << k;
+        }
+        EXPECT_NEAR (pointerAngle (frameOf (image, strip.frames, strip.frames - 1), strip.centre, strip.radius),
+                     strip.angle (strip.frames - 1), strip.tolerance);
+
+        // Neighbouring frames of every strip differ, so each step of a knob shows.
+        for (int k = 0; k + 1 < strip.frames; k += strip.frames > 11 ? 17 : 1)
+            EXPECT_FALSE (samePixels (frameOf (image, strip.frames, k), frameOf (image, strip.frames, k + 1))) << "frame " << k;
+    }
+}
+
+TEST (Pictures, ToggleOnHasItsLeverUpAndOffDown)
+{
+    const auto off = decode (OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize);
+    const auto on = decode (OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize);
+    const auto top = [] (const juce::Image& image) { return coverage (image.getClippedImage ({ 0, 0, 74, 20 })); };
+    const auto bottom = [] (const juce::Image& image) { return coverage (image.getClippedImage ({ 0, 64, 74, 20 })); };
+    EXPECT_GT (top (on), top (off) + 0.03f);
+    EXPECT_GT (bottom (off), bottom (on) + 0.03f);
+}
+
+TEST (Pictures, WordMarkIsOneBlackPathWithTheDeclaredSizeAndViewBox)
+{
+    const auto svgText = juce::String::fromUTF8 (OrbifluxBinaryData::logo_svg, OrbifluxBinaryData::logo_svgSize);
+    const auto svg = juce::parseXML (svgText);
+    ASSERT_NE (svg, nullptr);
+    EXPECT_TRUE (svg->hasTagName ("svg"));
+    EXPECT_EQ (svg->getStringAttribute ("width"), "203.85075mm");
+    EXPECT_EQ (svg->getStringAttribute ("height"), "37.85392mm");
+    EXPECT_EQ (svg->getStringAttribute ("viewBox"), "0 0 722.30582 134.12806");
+    ASSERT_EQ (svg->getNumChildElements(), 1);
+    EXPECT_TRUE (svg->getChildElement (0)->hasTagName ("path"));
+
+    const auto logo = juce::Drawable::createFromImageData (OrbifluxBinaryData::logo_svg, (size_t) OrbifluxBinaryData::logo_svgSize);
+    ASSERT_NE (logo, nullptr);
+
+    std::vector<const juce::DrawableShape*> shapes;
+    std::function<void (const juce::Component&)> collect = [&] (const juce::Component& c)
+    {
+        if (auto* shape = dynamic_cast<const juce::DrawableShape*> (&c))
+            shapes.push_back (shape);
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (*logo);
+    ASSERT_EQ (shapes.size(), 1u);
+    EXPECT_EQ (shapes.front()->getFill().colour, juce::Colours::black);
+
+    // A wide word mark, not an empty or square box.
+    const auto content = logo->getDrawableBounds();
+    ASSERT_GT (content.getHeight(), 0.0f);
+    EXPECT_GT (content.getWidth() / content.getHeight(), 3.0f);
+}

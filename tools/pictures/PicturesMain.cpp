@@ -1,0 +1,181 @@
+// orbiflux_pictures: draws every picture of the editor into resources/images/.
+//
+//   orbiflux_pictures <repo>/resources/images
+//       writes background.png, the five knob strips, the two toggles, about_logo.png, logo.svg
+//   orbiflux_pictures --preview <out-folder> <repo>/resources/images
+//       composites the pictures found in the images folder the way the panel places them, at
+//       the editor's three window sizes (640, 960, 1440 wide) and at full size, for a look.
+//
+// Run by hand after changing the drawing code, look at the previews, commit the pictures and
+// rebuild: the plug-in embeds whatever is in resources/images.
+
+#include "Faceplate.h"
+#include "Knobs.h"
+#include "WordMark.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <iostream>
+
+namespace
+{
+    using namespace pictures;
+
+    bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        const auto ok = out.openedOk() && png.writeImageToStream (image, out);
+        out.flush();
+        std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << image.getWidth() << " x "
+                  << image.getHeight() << ", " << file.getSize() << " bytes)\n";
+        return ok;
+    }
+
+    bool writeAll (const juce::File& folder)
+    {
+        folder.createDirectory();
+        bool ok = true;
+        ok &= writePng (renderFaceplate(), folder.getChildFile ("background.png"));
+        ok &= writePng (renderTremoloTypeStrip(), folder.getChildFile (tremoloTypeStrip.fileName));
+        ok &= writePng (renderPannerTypeStrip(), folder.getChildFile (pannerTypeStrip.fileName));
+        ok &= writePng (renderWaveStrip(), folder.getChildFile (waveStrip.fileName));
+        ok &= writePng (renderLargeStrip(), folder.getChildFile (largeStrip.fileName));
+        ok &= writePng (renderSmallStrip(), folder.getChildFile (smallStrip.fileName));
+        ok &= writePng (renderToggle (false), folder.getChildFile ("toggle_off.png"));
+        ok &= writePng (renderToggle (true), folder.getChildFile ("toggle_on.png"));
+        ok &= writePng (renderAboutLogo(), folder.getChildFile ("about_logo.png"));
+
+        const auto svgFile = folder.getChildFile ("logo.svg");
+        ok &= svgFile.replaceWithText (wordMarkSvg(), false, false, "\n");
+        std::cout << "wrote " << svgFile.getFullPathName() << " (" << svgFile.getSize() << " bytes)\n";
+        return ok;
+    }
+
+    //==========================================================================================
+    struct PreviewKnob
+    {
+        const KnobPlacement& place;
+        double value;
+    };
+
+    // The panel's own arithmetic: frame = (int) ((frames - 1) * value), drawn at frame size.
+    void drawKnob (juce::Graphics& g, const juce::Image& strip, const PreviewKnob& knob)
+    {
+        const auto& spec = *knob.place.strip;
+        const auto frame = (int) ((float) (spec.numFrames - 1) * (float) knob.value);
+        const auto frameHeight = strip.getHeight() / spec.numFrames;
+        g.drawImage (strip, knob.place.topLeft.x, knob.place.topLeft.y, spec.frameWidth, spec.frameHeight,
+                     0, frame * frameHeight, strip.getWidth(), frameHeight);
+    }
+
+    void drawPreview (juce::Graphics& g, const juce::File& images, bool linkOn)
+    {
+        const auto load = [&images] (const char* name) { return juce::ImageFileFormat::loadFrom (images.getChildFile (name)); };
+        g.drawImageAt (load ("background.png"), 0, 0);
+
+        const auto svg = images.getChildFile ("logo.svg").loadFileAsString();
+        if (auto logo = juce::Drawable::createFromImageData (svg.toRawUTF8(), svg.getNumBytesAsUTF8()))
+        {
+            logo->replaceColour (juce::Colours::black, colours::cream);
+            logo->drawWithin (g, panelLogoArea (*logo), juce::RectanglePlacement::centred, 1.0f);
+        }
+
+        // Stand-ins for the top bar's text children, to judge the rail around them.
+        g.setColour (colours::cream);
+        g.setFont (regularFont (24.0f));
+        g.drawText ("00 - INIT", presetBoxBounds, juce::Justification::centred);
+        const std::array<std::pair<int, int>, 6> glyphs { { { 0xf074, 573 }, { 0xf01e, 627 }, { 0xf0d9, 681 },
+                                                            { 0xf0da, 1185 }, { 0xf0c7, 1239 }, { 0xf00d, 1293 } } };
+        for (const auto& [glyph, x] : glyphs)
+        {
+            g.setFont (iconFont (glyph == 0xf0d9 || glyph == 0xf0da ? 36.0f : (glyph == 0xf0c7 || glyph == 0xf00d ? 28.0f : 24.0f)));
+            g.drawText (juce::String::charToString ((juce::juce_wchar) glyph), x, 8, 54, 54, juce::Justification::centred);
+        }
+        g.setFont (boldFont (24.0f));
+        g.setColour (colours::cream.withAlpha ((juce::uint8) 0x80));
+        g.drawText ("HQ", 519, 6, 54, 54, juce::Justification::centred);
+        g.setColour (colours::cream);
+        g.setFont (iconFont (24.0f));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) 0xf0f3), 1327, -6, 80, 80, juce::Justification::centred);
+        g.setFont (regularFont (20.0f));
+        g.drawText (" - v1.4.1", 1387, 8, 496, 54, juce::Justification::right);
+
+        const auto large = load (largeStrip.fileName), small = load (smallStrip.fileName), wave = load (waveStrip.fileName);
+        const auto tremType = load (tremoloTypeStrip.fileName), panType = load (pannerTypeStrip.fileName);
+        drawKnob (g, tremType, { tremModePlace, 3.0 / 6.0 });
+        drawKnob (g, wave, { tremLfoPlace, 0.0 });
+        drawKnob (g, large, { tremRatePlace, 0.3 });
+        drawKnob (g, large, { tremAmountPlace, 0.7 });
+        drawKnob (g, panType, { panModePlace, 1.0 });
+        drawKnob (g, wave, { panLfoPlace, 0.8 });
+        drawKnob (g, large, { panRatePlace, 0.5 });
+        drawKnob (g, large, { panAmountPlace, 1.0 });
+        drawKnob (g, small, { inGainPlace, 0.5 });
+        drawKnob (g, small, { mixPlace, 1.0 });
+        drawKnob (g, small, { outGainPlace, 0.0 });
+
+        const auto off = load ("toggle_off.png"), on = load ("toggle_on.png");
+        g.drawImage (off, syncToggleBounds.toFloat());
+        g.drawImage (linkOn ? on : off, linkToggleBounds.toFloat());
+    }
+
+    bool writePreviews (const juce::File& out, const juce::File& images)
+    {
+        out.createDirectory();
+        bool ok = true;
+        for (const auto width : { 640, 960, 1440, 1920 })
+        {
+            const auto scale = (float) width / (float) canvasWidth;
+            juce::Image preview (juce::Image::RGB, width, width * canvasHeight / canvasWidth, true);
+            juce::Graphics g (preview);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            drawPreview (g, images, true);
+            ok &= writePng (preview, out.getChildFile ("preview_" + juce::String (width) + ".png"));
+
+            // Full-size details, to judge the pixels rather than the whole.
+            if (width == canvasWidth)
+                for (const auto& [name, area] : { std::pair<const char*, juce::Rectangle<int>> { "left", { 0, 60, 760, 640 } },
+                                                  { "centre", { 640, 60, 640, 710 } },
+                                                  { "right", { 1160, 60, 760, 640 } } })
+                    ok &= writePng (preview.getClippedImage (area).createCopy(), out.getChildFile ("detail_" + juce::String (name) + ".png"));
+        }
+
+        // The knobs and switches at twice their size on the faceplate colour.
+        juce::Image sheet (juce::Image::RGB, 2 * (186 + 187 + 66 + 74 + 74 + 40), 2 * 180, true);
+        {
+            juce::Graphics g (sheet);
+            g.fillAll (juce::Colour (0xff333131));
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            const auto load = [&images] (const char* name) { return juce::ImageFileFormat::loadFrom (images.getChildFile (name)); };
+            int x = 5;
+            for (const auto& [name, frames, frame] : { std::tuple<const char*, int, int> { largeStrip.fileName, 128, 40 },
+                                                       { waveStrip.fileName, 11, 6 }, { smallStrip.fileName, 128, 90 } })
+            {
+                const auto strip = load (name);
+                const auto h = strip.getHeight() / frames;
+                g.drawImage (strip, x, 5, strip.getWidth(), h, 0, frame * h, strip.getWidth(), h);
+                x += strip.getWidth() + 5;
+            }
+            g.drawImageAt (load ("toggle_off.png"), x, 40);
+            g.drawImageAt (load ("toggle_on.png"), x + 79, 40);
+        }
+        ok &= writePng (sheet, out.getChildFile ("detail_knobs.png"));
+        return ok;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (argc == 4 && juce::String (argv[1]) == "--preview")
+        return writePreviews (cwd.getChildFile (argv[2]), cwd.getChildFile (argv[3])) ? 0 : 1;
+
+    if (argc == 2)
+        return writeAll (cwd.getChildFile (argv[1])) ? 0 : 1;
+
+    std::cerr << "usage: orbiflux_pictures <images-folder>\n"
+                 "       orbiflux_pictures --preview <out-folder> <images-folder>\n";
+    return 2;
+}
