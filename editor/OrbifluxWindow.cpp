@@ -92,9 +92,11 @@ namespace zelvora
 
     QV_Orbiflux_Window::QV_Orbiflux_Window (OrbifluxAudioProcessor& p)
         : processor (p),
-          dialogs (std::make_unique<PanelDialogs>())
+          settingsWindow (this, p.pluginSettings.get())
     {
         random.setSeedRandomly();
+        aboutBox.setProductTexts();
+        settingsWindow.applyProductVisibility();
 
         // Right after the processor was built its preset may still be on its way in (a host
         // restoring a session); the first refresh then labels the preset box again.
@@ -199,7 +201,7 @@ namespace zelvora
         addChildComponent (background);
         background.setName ("Plugin BG");
 
-        xyScope = std::make_unique<PendingScope> (processor.pluginSettings.get());
+        xyScope = std::make_unique<QV_XYScope> (processor.pluginSettings.get());
         xyScope->setVisible (true);
         addChildComponent (*xyScope);
         xyScope->setLookAndFeel (lookAndFeel.get());
@@ -366,8 +368,4 @@ namespace zelvora
         linkButton.setBounds (1022, 672, 74, 84);
     }
 
-    void QV_Orbiflux_Window::setDialogs (std::unique_ptr<PanelDialogs> newDialogs)
-    {
-        dialogs = newDialogs != nullptr ? std::move (newDialogs) : std::make_unique<PanelDialogs>();
-    }
 }

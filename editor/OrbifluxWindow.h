@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
-#include "editor/PanelDialogs.h"
+#include "editor/HiddenTextHelper.h"
+#include "editor/QV_NewAboutComponent.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/FilmStripKnob.h"
 #include "editor/widgets/QV_TextButton.h"
@@ -12,6 +13,8 @@
 #include "editor/widgets/QV_ScaledImage.h"
 #include "editor/widgets/QV_PresetMenu.h"
 #include "editor/Typefaces.h"
+#include "editor/widgets/QV_XYScope.h"
+#include "settings/QV_SettingsWindow.h"
 
 class OrbifluxAudioProcessor;
 class PluginSettings;
@@ -48,9 +51,6 @@ namespace zelvora
         // The parameter a knob drives now; the panner's rate and amount follow LINK.
         juce::AudioProcessorParameter* parameterForKnob (juce::Slider*) const;
 
-        // Puts other dialogs in place of the system's own (the test suite answers them).
-        void setDialogs (std::unique_ptr<PanelDialogs>);
-
         // Web addresses of the logo menu's link items, by item id; empty for other ids.
         static juce::String linkAddressFor (int itemId);
 
@@ -61,10 +61,8 @@ namespace zelvora
         juce::Image backgroundImage;
         QV_ScaledImage background;
         std::unique_ptr<pluginLookAndFeel> lookAndFeel;
-        // GAP: the about box and the settings window are empty hidden children until their
-        // branch is merged.
-        juce::Component aboutBox;
-        juce::Component settingsWindow;
+        QV_NewAboutComponent aboutBox;
+        QV_SettingsWindow settingsWindow;
         std::unique_ptr<juce::Drawable> logo;
         QV_ComboBox logoMenu;
         std::unique_ptr<QV_TextButton> prevButton, nextButton, saveButton, delButton,
@@ -74,9 +72,7 @@ namespace zelvora
         std::unique_ptr<FilmStripKnob> tremRateSlider, tremAmountSlider, tremModeSlider, tremLfoSlider,
                                        panRateSlider, panAmountSlider, panModeSlider, panLfoSlider,
                                        mixSlider, inGainSlider, outGainSlider;
-        // GAP: the XY scope stands in as a bare component that keeps the trail.
-        struct PendingScope : juce::Component { juce::Array<juce::Point<double>> trail; juce::Colour traceColour; explicit PendingScope (PluginSettings*) {} };
-        std::unique_ptr<PendingScope> xyScope;
+        std::unique_ptr<QV_XYScope> xyScope;
         QV_ImageButton syncButton, linkButton;
         juce::Array<FilmStripKnob*> knobs;
         // The news bell (newsButton) joins here with the news feed.
@@ -107,8 +103,6 @@ namespace zelvora
         void randomizeParameters();
         void markPresetModified (bool modified);
         void chooseLogoMenuItem (int itemId);
-
-        std::unique_ptr<PanelDialogs> dialogs;
 
         // The parameter a knob drag began on, so the drag ends on the same one even when
         // LINK changes half-way.

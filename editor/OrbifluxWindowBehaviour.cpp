@@ -1,4 +1,5 @@
 #include "editor/OrbifluxWindow.h"
+#include "editor/UserDialogs.h"
 #include "engine/PluginProcessor.h"
 
 // What the panel's own controls do: knobs and switches to the host, the logo menu, and the
@@ -137,7 +138,7 @@ namespace zelvora
         }
         else if (itemId == 5)
         {
-            settingsWindow.setVisible (true);   // GAP until the settings window is merged
+            settingsWindow.showWindow();
         }
         else if (itemId >= 203 && itemId <= 205)
         {
@@ -214,7 +215,15 @@ namespace zelvora
     void QV_Orbiflux_Window::savePreset()
     {
         auto& settings = *processor.pluginSettings;
-        const auto file = dialogs->chooseFileToSave ("Save Preset", settings.presetSaveLocation, "*.zvp");
+        UserDialogs::FileRequest request;
+        request.title = "Save Preset";
+        request.initialFileOrDirectory = settings.presetSaveLocation;
+        request.filePatterns = "*.zvp";
+        request.flags = juce::FileBrowserComponent::saveMode
+                      | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
+
+        const auto file = UserDialogs::chooseFile (request);
 
         if (file == juce::File())
             return;
@@ -225,7 +234,7 @@ namespace zelvora
         {
             // Nothing was saved, so nothing may look as if it had been.
             processor.setCurrentPresetName (previousName);
-            dialogs->showWarning ("Save Preset",
+            UserDialogs::showMessage ("Save Preset",
                                   "The preset could not be saved as \"" + file.getFullPathName() + "\".\n\n"
                                       + describeWriteFailure (file));
             return;
@@ -241,7 +250,7 @@ namespace zelvora
     {
         const juce::File file (presetMenu.presetPaths[presetMenu.currentIndex]);
 
-        if (! dialogs->confirm ("Delete preset",
+        if (! UserDialogs::askOkCancel ("Delete preset",
                                 "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?"))
             return;
 
@@ -258,7 +267,7 @@ namespace zelvora
 
     void QV_Orbiflux_Window::resetPreset()
     {
-        if (! dialogs->confirm (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
+        if (! UserDialogs::askOkCancel (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
             return;
 
         processor.loadPresetFile (juce::File (presetMenu.presetPaths[presetMenu.currentIndex]));

@@ -6,11 +6,6 @@
 
 namespace zelvora
 {
-    namespace
-    {
-        constexpr int scopeTrailLength = 16;
-    }
-
     void QV_Orbiflux_Window::refreshGUI()
     {
         if (refreshPresetOnFirstTick)
@@ -44,13 +39,7 @@ namespace zelvora
         {
             const auto w = (float) xyScope->getWidth(), h = (float) xyScope->getHeight();
             const float x = processor.dsp.scopeX, y = processor.dsp.scopeY;
-            const juce::Point<double> point ((double) (x * (w * 0.5f) + w * 0.5f), (double) (h * 0.5f + y * (h * 0.5f)));
-
-            auto& trail = xyScope->trail;
-            trail.insert (0, point);
-
-            if (trail.size() > scopeTrailLength)
-                trail.removeRange (scopeTrailLength, trail.size() - scopeTrailLength);
+            xyScope->addTrailPoint ({ (double) (x * (w * 0.5f) + w * 0.5f), (double) (h * 0.5f + y * (h * 0.5f)) });
         }
 
         const bool linked = processor.linkEnabled.load();

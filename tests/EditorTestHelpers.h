@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "editor/OrbifluxWindow.h"
+#include "editor/UserDialogs.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 
@@ -23,12 +24,12 @@ namespace editor_test
     }
 
     // Answers the panel's questions from lists set up by the test, and keeps what was asked.
-    struct ScriptedDialogs : zelvora::PanelDialogs
+    struct ScriptedDialogs : zelvora::UserDialogs::Responder
     {
-        juce::File chooseFileToSave (const juce::String& title, const juce::File& initial, const juce::String& pattern) override
+        juce::File chooseFile (const zelvora::UserDialogs::FileRequest& request) override
         {
-            asked.add ("file:" + title + "|" + pattern);
-            initialFiles.push_back (initial);
+            asked.add ("file:" + request.title + "|" + request.filePatterns + "|" + juce::String (request.flags));
+            initialFiles.push_back (request.initialFileOrDirectory);
 
             if (files.empty())
                 return {};
@@ -38,7 +39,7 @@ namespace editor_test
             return f;
         }
 
-        bool confirm (const juce::String& title, const juce::String& message) override
+        bool askOkCancel (const juce::String& title, const juce::String& message) override
         {
             asked.add ("confirm:" + title + "|" + message);
 
@@ -50,7 +51,7 @@ namespace editor_test
             return answer;
         }
 
-        void showWarning (const juce::String& title, const juce::String& message) override
+        void showMessage (const juce::String& title, const juce::String& message) override
         {
             asked.add ("warning:" + title + "|" + message);
         }
@@ -75,7 +76,7 @@ namespace editor_test
     }
 
     // A processor whose preset tree holds the given files (paths relative to the presets
-    // folder), and an editor on it that answers its dialogs from `dialogs`.
+    // folder), and an editor on it; `dialogs` answers every question meanwhile.
     struct EditorFixture
     {
         explicit EditorFixture (juce::StringArray presetFiles = { "Factory/00 - INIT.zvp", "Factory/Bright.zvp", "Factory/Deep.zvp" })
@@ -97,9 +98,6 @@ namespace editor_test
         void openEditor (bool settle = true)
         {
             editor.reset (dynamic_cast<OrbifluxAudioProcessorEditor*> (processor->createEditor()));
-            auto scripted = std::make_unique<ScriptedDialogs>();
-            dialogs = scripted.get();
-            panel().setDialogs (std::move (scripted));
             pumpMessages (settle ? 80 : 0);
         }
 
@@ -118,7 +116,9 @@ namespace editor_test
         testsupport::ScopedBaseFolder tree;
         std::unique_ptr<OrbifluxAudioProcessor> processor;
         std::unique_ptr<OrbifluxAudioProcessorEditor> editor;
-        ScriptedDialogs* dialogs = nullptr;
+        ScriptedDialogs scriptedDialogs;
+        ScriptedDialogs* dialogs = &scriptedDialogs;
+        zelvora::UserDialogs::ScopedResponder responder { scriptedDialogs };
     };
 
     // Parameter indices in host order.

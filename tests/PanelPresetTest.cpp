@@ -75,7 +75,8 @@ TEST (PanelPresets, SavingSelectsTheSavedPresetByName)
     EXPECT_FALSE (xml->hasAttribute ("newCurrentWidth"));
     EXPECT_FALSE (xml->hasAttribute ("isHQ"));
 
-    EXPECT_EQ (f.dialogs->asked[0], "file:Save Preset|*.zvp");
+    // Save mode, files, and the chooser's own question before an existing file is replaced.
+    EXPECT_EQ (f.dialogs->asked[0], "file:Save Preset|*.zvp|134");
     EXPECT_EQ (f.processor->pluginSettings->presetSaveLocation, file);
     EXPECT_FALSE (f.processor->pluginSettings->presetModified);
     expectSelected (f, 3, "Mine");

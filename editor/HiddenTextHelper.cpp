@@ -1,33 +1,7 @@
-#include "editor/PanelDialogs.h"
+#include "editor/HiddenTextHelper.h"
 
 namespace zelvora
 {
-    juce::File PanelDialogs::chooseFileToSave (const juce::String& title,
-                                               const juce::File& initialFile,
-                                               const juce::String& pattern)
-    {
-        juce::FileChooser chooser (title, initialFile, pattern, true, false, nullptr);
-
-        const int flags = juce::FileBrowserComponent::saveMode
-                        | juce::FileBrowserComponent::canSelectFiles
-                        | juce::FileBrowserComponent::warnAboutOverwriting;
-
-        if (! chooser.showDialog (flags, nullptr))
-            return {};
-
-        return chooser.getResult();
-    }
-
-    bool PanelDialogs::confirm (const juce::String& title, const juce::String& message)
-    {
-        return juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message);
-    }
-
-    void PanelDialogs::showWarning (const juce::String& title, const juce::String& message)
-    {
-        juce::NativeMessageBox::showMessageBox (juce::MessageBoxIconType::WarningIcon, title, message);
-    }
-
     namespace
     {
         constexpr unsigned char scrambleKey = 0x5a;
