@@ -1,4 +1,5 @@
 #include "editor/OrbifluxWindow.h"
+#include "editor/EditorPictures.h"
 #include "engine/PluginProcessor.h"
 #include "OrbifluxBinaryData.h"
 
@@ -94,6 +95,7 @@ namespace zelvora
         : processor (p),
           settingsWindow (this, p.pluginSettings.get())
     {
+        orbiflux::waitForEditorPictures();
         random.setSeedRandomly();
         aboutBox.setProductTexts();
         settingsWindow.applyProductVisibility();

@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "editor/EditorPictures.h"
 #include "editor/PluginEditor.h"
 
 namespace
@@ -17,6 +18,7 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
                std::begin (noteDivisionBeats));
 
     creationTimeMs = juce::Time::getMillisecondCounter();
+    orbiflux::prepareEditorPictures();
 
     pluginSettings = std::make_unique<PluginSettings>();
 
