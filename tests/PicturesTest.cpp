@@ -12,6 +12,7 @@
 #include "OrbifluxBinaryData.h"
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace
 {
@@ -21,18 +22,19 @@ namespace
         const char* data;
         int size;
         int width, height, frames;
+        bool clearBorder;   // a knob or switch on transparent ground: nothing cut off at a frame's edge
     };
 
     const PictureCase pictureCases[] = {
-        { "background", OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize, 1920, 770, 1 },
-        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 170, 1190, 7 },
-        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 186, 504, 3 },
-        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 187, 1870, 11 },
-        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 186, 21760, 128 },
-        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 66, 8448, 128 },
-        { "toggle off", OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize, 74, 84, 1 },
-        { "toggle on", OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize, 74, 84, 1 },
-        { "about logo", OrbifluxBinaryData::about_logo_png, OrbifluxBinaryData::about_logo_pngSize, 165, 32, 1 },
+        { "background", OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize, 1920, 770, 1, false },
+        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 170, 1190, 7, true },
+        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 186, 504, 3, true },
+        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 187, 1870, 11, true },
+        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 186, 21760, 128, true },
+        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 66, 8448, 128, true },
+        { "toggle off", OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize, 74, 84, 1, true },
+        { "toggle on", OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize, 74, 84, 1, true },
+        { "about logo", OrbifluxBinaryData::about_logo_png, OrbifluxBinaryData::about_logo_pngSize, 165, 32, 1, false },
     };
 
     juce::Image decode (const char* data, int size)
@@ -53,6 +55,16 @@ namespace
             for (int x = 0; x < image.getWidth(); ++x)
                 covered += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
         return (float) covered / (float) (image.getWidth() * image.getHeight());
+    }
+
+    int borderAlpha (const juce::Image& image)
+    {
+        int most = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+            most = juce::jmax (most, (int) image.getPixelAt (x, 0).getAlpha(), (int) image.getPixelAt (x, image.getHeight() - 1).getAlpha());
+        for (int y = 0; y < image.getHeight(); ++y)
+            most = juce::jmax (most, (int) image.getPixelAt (0, y).getAlpha(), (int) image.getPixelAt (image.getWidth() - 1, y).getAlpha());
+        return most;
     }
 
     bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -94,7 +106,14 @@ TEST (Pictures, DecodeAtTheirSizesWithWholeFramesThatAreNeverEmpty)
         ASSERT_EQ (image.getHeight() % picture.frames, 0);
 
         for (int k = 0; k < picture.frames; ++k)
-            EXPECT_GT (coverage (frameOf (image, picture.frames, k)), 0.15f) << "frame " << k;
+        {
+            const auto frame = frameOf (image, picture.frames, k);
+            EXPECT_GT (coverage (frame), 0.15f) << "frame " << k;
+            if (picture.clearBorder)
+            {
+                EXPECT_LE (borderAlpha (frame), 16) << "frame " << k << " is cut at its edge";
+            }
+        }
     }
 
     // The faceplate is opaque to its corners: nothing of the host shows through.
@@ -190,4 +209,59 @@ TEST (Pictures, WordMarkIsOneBlackPathWithTheDeclaredSizeAndViewBox)
     const auto content = logo->getDrawableBounds();
     ASSERT_GT (content.getHeight(), 0.0f);
     EXPECT_GT (content.getWidth() / content.getHeight(), 3.0f);
+}
+
+TEST (Pictures, FaceplateScalesSurroundTheRotaryKnobsWhereThePanelPutsThem)
+{
+    const auto background = decode (OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize);
+    ASSERT_TRUE (background.isValid());
+
+    // The brightest pixel within one pixel of the point: a mark drawn there shows, whatever
+    // the rounding.
+    const auto brightness = [&background] (juce::Point<float> centre, float radius, float degrees)
+    {
+        const auto a = juce::degreesToRadians (degrees);
+        const auto x = juce::roundToInt (centre.x + radius * std::sin (a));
+        const auto y = juce::roundToInt (centre.y - radius * std::cos (a));
+        float most = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                most = juce::jmax (most, background.getPixelAt (x + dx, y + dy).getPerceivedBrightness());
+        return most;
+    };
+
+    struct KnobCase
+    {
+        juce::Point<int> topLeft;   // the panel's layout
+        juce::Point<float> centreInFrame;
+        float scaleRadius;          // ticks of the large knobs, dots of the small ones
+        int marks;
+    };
+
+    const KnobCase knobs[] = {
+        { { 156, 472 }, { 93.0f, 85.0f }, 65.0f, 21 }, { { 458, 472 }, { 93.0f, 85.0f }, 65.0f, 21 },
+        { { 1290, 472 }, { 93.0f, 85.0f }, 65.0f, 21 }, { { 1602, 472 }, { 93.0f, 85.0f }, 65.0f, 21 },
+        { { 724, 684 }, { 33.0f, 33.0f }, 33.5f, 11 }, { { 926, 684 }, { 33.0f, 33.0f }, 33.5f, 11 },
+        { { 1120, 684 }, { 33.0f, 33.0f }, 33.5f, 11 },
+    };
+
+    for (const auto& knob : knobs)
+    {
+        const auto centre = knob.topLeft.toFloat() + knob.centreInFrame;
+        SCOPED_TRACE (centre.toString().toStdString());
+
+        // The amount scale's marks are evenly spaced over the sweep; the rate scale's ends are
+        // marked as well, so the two ends are checked on every knob.
+        for (const auto degrees : { -135.0f, 135.0f })
+            EXPECT_GT (brightness (centre, knob.scaleRadius, degrees), 0.7f) << degrees;
+        if (knob.topLeft.x == 458 || knob.topLeft.x == 1602 || knob.marks == 11)
+        {
+            for (int k = 0; k < knob.marks; ++k)
+                EXPECT_GT (brightness (centre, knob.scaleRadius, -135.0f + 270.0f * (float) k / (float) (knob.marks - 1)), 0.7f) << k;
+        }
+
+        // Under the knob itself the plate is plain: no legend there for the knob to hide.
+        for (float degrees = 0.0f; degrees < 360.0f; degrees += 15.0f)
+            EXPECT_LT (brightness (centre, knob.scaleRadius * 0.6f, degrees), 0.3f) << degrees;
+    }
 }

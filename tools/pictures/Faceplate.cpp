@@ -97,8 +97,11 @@ namespace
         float width = 0.0f;
         for (const auto& line : lines)
             width = juce::jmax (width, textBounds (font, line).getWidth());
+        // Names above and below the knob sit a little further out, clear of their diagonal
+        // neighbours' corners.
+        const auto vertical = std::cos (toRadians (degrees));
         const auto lineHeight = font.getHeight() * 0.98f;
-        const auto box = boxOutside (centre, radius, degrees, width, lineHeight * (float) lines.size());
+        const auto box = boxOutside (centre, radius + 10.0f * vertical * vertical, degrees, width, lineHeight * (float) lines.size());
 
         const auto side = std::sin (toRadians (degrees));
         const auto justification = side > 0.3f ? juce::Justification::centredLeft
@@ -140,7 +143,7 @@ namespace
     // under the numbers and minor ticks halfway between.
     void drawScale (juce::Graphics& g, juce::Point<float> c, float start, float end, const juce::Array<float>& numbers)
     {
-        const auto font = boldFont (19.0f);
+        const auto font = boldFont (21.0f);
         const auto angleOf = [&] (float v) { return rotaryAngle ((v - start) / (end - start)); };
         for (int i = 0; i < numbers.size(); ++i)
         {
@@ -157,9 +160,9 @@ namespace
     {
         for (int k = 0; k < waveCount; ++k)
         {
-            const auto box = boxOutside (c, 71.0f, waveAngle (k), 30.0f, 20.0f);
+            const auto box = boxOutside (c, 70.0f, waveAngle (k), 34.0f, 23.0f);
             const auto path = waveSymbolPath (k, box.reduced (2.0f, 3.0f));
-            const juce::PathStrokeType stroke (2.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            const juce::PathStrokeType stroke (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
             g.setColour (juce::Colours::black.withAlpha (0.45f));
             g.strokePath (path, stroke, juce::AffineTransform::translation (0.0f, 1.2f));
             g.setColour (colours::legend);
@@ -248,17 +251,17 @@ namespace
         face.addEllipse (bounds);
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (face);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff14241a), c, juce::Colour (0xff040706), { c.x + r, c.y }, true));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1a3122), c, juce::Colour (0xff050907), { c.x + r, c.y }, true));
         g.fillPath (face);
 
         const auto grid = juce::Colour (0xff90ee90);
         for (int i = 1; i <= 3; ++i)
         {
             const auto rr = r * (float) i / 3.0f - (i == 3 ? 6.0f : 0.0f);
-            g.setColour (grid.withAlpha (i == 3 ? 0.16f : 0.1f));
+            g.setColour (grid.withAlpha (i == 3 ? 0.2f : 0.13f));
             g.drawEllipse (c.x - rr, c.y - rr, 2.0f * rr, 2.0f * rr, 1.4f);
         }
-        g.setColour (grid.withAlpha (0.13f));
+        g.setColour (grid.withAlpha (0.16f));
         g.drawLine (bounds.getX() + 8.0f, c.y, bounds.getRight() - 8.0f, c.y, 1.4f);
         g.drawLine (c.x, bounds.getY() + 8.0f, c.x, bounds.getBottom() - 8.0f, 1.4f);
         for (float d = 10.0f; d < r - 8.0f; d += 10.0f)
@@ -269,7 +272,7 @@ namespace
             }
 
         // Inner shadow where the glass meets the bezel.
-        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, c, juce::Colours::black.withAlpha (0.75f), { c.x + r, c.y }, true));
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, c, juce::Colours::black.withAlpha (0.6f), { c.x + r, c.y }, true));
         g.fillPath (face);
 
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.11f), polar (c, r * 0.75f, -40.0f),
@@ -302,9 +305,9 @@ namespace
 
     void drawTypeLegends (juce::Graphics& g, juce::Point<float> c, int count, float (*angle) (int), const char* const* names)
     {
-        const auto font = boldFont (20.0f);
+        const auto font = boldFont (23.0f);
         for (int k = 0; k < count; ++k)
-            drawNameAround (g, c, pointerTipRadius + 9.0f, angle (k), names[k], font, 140.0f);
+            drawNameAround (g, c, pointerTipRadius + 8.0f, angle (k), names[k], font, 150.0f);
     }
 
     void drawSectionLegends (juce::Graphics& g, const Section& s)
@@ -357,8 +360,8 @@ juce::Image renderFaceplate()
 
     {
         juce::Graphics g (image);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff393737), 0.0f, railHeight,
-                                                 juce::Colour (0xff2a2929), 0.0f, canvas.getBottom(), false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3b3836), 0.0f, railHeight,
+                                                 juce::Colour (0xff2b2928), 0.0f, canvas.getBottom(), false));
         g.fillAll();
     }
     addGrain (image, image.getBounds(), 2, 0x0b1f1);
@@ -395,9 +398,14 @@ juce::Image renderFaceplate()
     const Section amplitude { tremModePlace, tremLfoPlace, tremRatePlace, tremAmountPlace };
     const Section position { panModePlace, panLfoPlace, panRatePlace, panAmountPlace };
 
-    const auto plateFor = [] (const Section& s)
+    // The plates keep the same margin to the faceplate's outer edges; their inner edges follow
+    // the controls, which sit a little off the canvas's mirror axis.
+    constexpr float plateTop = 176.0f, plateBottom = 682.0f, plateMargin = 24.0f;
+    const auto plateFor = [&] (const Section& s)
     {
-        return juce::Rectangle<float>::leftTopRightBottom (s.mode.centre().x - 225.0f, 150.0f, s.amount.centre().x + 150.0f, 684.0f);
+        const auto outerLeft = s.mode.centre().x < canvas.getCentreX();
+        return outerLeft ? juce::Rectangle<float>::leftTopRightBottom (plateMargin, plateTop, s.amount.centre().x + 154.0f, plateBottom)
+                         : juce::Rectangle<float>::leftTopRightBottom (s.mode.centre().x - 183.0f, plateTop, canvas.getRight() - plateMargin, plateBottom);
     };
     drawSectionPlate (g, plateFor (amplitude), "AMPLITUDE");
     drawSectionPlate (g, plateFor (position), "POSITION");

@@ -13,10 +13,11 @@ namespace
         return std::cos (toRadians (surfaceDegrees - lightDegrees));
     }
 
-    void castShadow (juce::Graphics& g, const juce::Path& outline, float size)
+    // `spread` shrinks the soft shadow where the frame leaves little room around the knob.
+    void castShadow (juce::Graphics& g, const juce::Path& outline, float size, float spread = 1.0f)
     {
-        juce::DropShadow (juce::Colours::black.withAlpha (0.55f), juce::jmax (2, juce::roundToInt (size * 0.26f)),
-                          { 0, juce::roundToInt (size * 0.12f) }).drawForPath (g, outline);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.55f), juce::jmax (2, juce::roundToInt (size * 0.26f * spread)),
+                          { 0, juce::roundToInt (size * 0.12f * spread) }).drawForPath (g, outline);
         juce::DropShadow (juce::Colours::black.withAlpha (0.45f), juce::jmax (1, juce::roundToInt (size * 0.07f)),
                           { 0, juce::jmax (1, juce::roundToInt (size * 0.035f)) }).drawForPath (g, outline);
     }
@@ -139,7 +140,7 @@ void drawRotaryKnob (juce::Graphics& g, juce::Point<float> c, float R, float r, 
 {
     const auto s = R / largeSkirtRadius;
     const auto skirt = circle (c, R);
-    castShadow (g, skirt, 2.0f * R);
+    castShadow (g, skirt, 2.0f * R, R < 40.0f ? 0.5f : 1.0f);
 
     // Skirt body.
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3c3937), polar (c, R, lightDegrees),
@@ -233,7 +234,7 @@ void drawToggle (juce::Graphics& g, juce::Rectangle<float> area, bool leverUp)
     // above, so the raised lever looks a little longer than the lowered one.
     const auto direction = leverUp ? -1.0f : 1.0f;
     const auto length = leverUp ? 30.0f : 27.0f;
-    const auto baseHalf = 5.0f, tipHalf = 3.2f, ball = 6.2f;
+    const auto baseHalf = 5.6f, tipHalf = 3.6f, ball = 7.0f;
     const auto tipY = c.y + direction * length;
 
     juce::Path rod;

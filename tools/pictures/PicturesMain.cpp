@@ -77,6 +77,10 @@ namespace
         if (auto logo = juce::Drawable::createFromImageData (svg.toRawUTF8(), svg.getNumBytesAsUTF8()))
         {
             logo->replaceColour (juce::Colours::black, colours::cream);
+            static bool reported = false;
+            if (! std::exchange (reported, true))
+                std::cout << "logo: drawable " << logo->getWidth() << " x " << logo->getHeight() << ", content "
+                          << logo->getDrawableBounds().toString() << ", panel area " << panelLogoArea (*logo).toString() << "\n";
             logo->drawWithin (g, panelLogoArea (*logo), juce::RectanglePlacement::centred, 1.0f);
         }
 
@@ -134,7 +138,7 @@ namespace
 
             // Full-size details, to judge the pixels rather than the whole.
             if (width == canvasWidth)
-                for (const auto& [name, area] : { std::pair<const char*, juce::Rectangle<int>> { "left", { 0, 60, 760, 640 } },
+                for (const auto& [name, area] : { std::pair<const char*, juce::Rectangle<int>> { "left", { 0, 60, 760, 640 } }, { "top", { 0, 0, 760, 180 } },
                                                   { "centre", { 640, 60, 640, 710 } },
                                                   { "right", { 1160, 60, 760, 640 } } })
                     ok &= writePng (preview.getClippedImage (area).createCopy(), out.getChildFile ("detail_" + juce::String (name) + ".png"));

@@ -38,13 +38,22 @@ namespace
 
 juce::Path wordMarkPath()
 {
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (boldFont (200.0f).withExtraKerningFactor (0.045f), "Zelvora", 0.0f, 0.0f);
+    // Tracked out until the word has the view box's proportions, so the mark fills its box.
+    const auto target = viewBox.reduced (2.0f);
     juce::Path path;
-    glyphs.createPath (path);
+    for (float tracking = 0.0f; tracking < 0.3f; tracking += 0.0025f)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (boldFont (200.0f).withExtraKerningFactor (tracking), "Zelvora", 0.0f, 0.0f);
+        path.clear();
+        glyphs.createPath (path);
+        const auto bounds = path.getBounds();
+        if (bounds.getWidth() / bounds.getHeight() >= target.getWidth() / target.getHeight())
+            break;
+    }
 
     path.applyTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred)
-                             .getTransformToFit (path.getBounds(), viewBox.reduced (2.0f)));
+                             .getTransformToFit (path.getBounds(), target));
     return path;
 }
 
