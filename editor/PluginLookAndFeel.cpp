@@ -169,6 +169,15 @@ juce::Component* pluginLookAndFeel::getParentComponentForMenuOptions (const juce
     return options.getParentComponent();
 }
 
+void pluginLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    // A menu inside the panel is a child component, so its rounded translucent box can show the
+    // panel through it even where the window system has no compositor (where the library would
+    // make the menu opaque on white).
+    if (window.getParentComponent() != nullptr)
+        window.setOpaque (false);
+}
+
 void pluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool,
                                       int, int, int, int, juce::ComboBox& box)
 {

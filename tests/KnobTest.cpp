@@ -3,6 +3,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/FilmStripKnob.h"
 #include "engine/PluginProcessor.h"
+#include "OrbifluxBinaryData.h"
 
 using zelvora::FilmStripKnob;
 using namespace widgettest;
@@ -376,4 +377,30 @@ TEST_F (KnobFixture, DestroyingTheKnobWithItsMenuOpenClosesItWithoutEffect)
 
     EXPECT_NO_THROW (zelvora::lockMenuCallback (FilmStripKnob::lockParameterItem, nullptr));
     EXPECT_FALSE (param.isLocked());
+}
+
+TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndAreDecodedOnce)
+{
+    struct Case { const void* data; int size; int frames; int width, height; };
+    const Case cases[] = {
+        { OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 7, 170, 170 },
+        { OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 11, 187, 170 },
+        { OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, 186, 170 },
+        { OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 3, 186, 168 },
+        { OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, 66, 66 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto strip = juce::ImageCache::getFromMemory (c.data, c.size);
+        auto& first = addKnob (strip, c.frames, "MIX", false);
+        auto& second = addKnob (juce::ImageCache::getFromMemory (c.data, c.size), c.frames, "IGAIN", false);
+        EXPECT_EQ (first.frameWidth, c.width);
+        EXPECT_EQ (first.frameHeight, c.height);
+        EXPECT_EQ (strip.getHeight(), c.height * c.frames) << "no rows left over";
+        EXPECT_EQ (first.filmStrip.getPixelData(), second.filmStrip.getPixelData()) << "one decoded strip, shared";
+
+        first.setValue (1.0, juce::dontSendNotification);
+        EXPECT_GT (countOpaquePixels (render (first)), c.width * c.height / 10) << "the last frame is drawn";
+    }
 }

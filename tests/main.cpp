@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include "settings/PluginSettings.h"
+#include <cstdlib>
 
 // One JUCE GUI initialiser for the whole run: message manager, timers and fonts work
 // headless with it.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // A run without a display stays without one. JUCE would otherwise fall back to ":0", which
+    // on a shared machine can be someone else's server, gone in the middle of the run.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        ::setenv ("DISPLAY", "unix:59000", 1);
+
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     // Every processor reads and writes its settings file and folders when it is built: root

@@ -1,5 +1,7 @@
 #include "editor/widgets/QV_PresetMenu.h"
 
+#include <set>
+
 #if ! JUCE_WINDOWS
  #include <climits>
  #include <cstdlib>
@@ -9,18 +11,44 @@ namespace zelvora
 {
     namespace
     {
-        // Natural order of full path names, ignoring case, folders and files mixed: "2 Deep"
-        // before "10 Wide" on every platform.
-        struct NaturalPathOrder
+        struct Entry
         {
-            static int compareElements (const juce::File& a, const juce::File& b)
+            juce::File file;
+            bool isFolder;
+        };
+
+        // Natural order ignoring case, folders and files mixed: "2 Deep" before "10 Wide" on
+        // every platform. Siblings share their parent's path up to the separator, so comparing
+        // names orders them as their full paths would.
+        struct NaturalNameOrder
+        {
+            static int compareElements (const Entry& a, const Entry& b)
             {
-                return a.getFullPathName().compareNatural (b.getFullPathName(), false);
+                return a.file.getFileName().compareNatural (b.file.getFileName(), false);
             }
         };
 
-        // The folder's path with every link resolved, to recognise a link back into its own
-        // ancestry.
+        // The folder's entries, each with what kind it is (the listing knows that already, so no
+        // second look at the disk per entry), in menu order.
+        juce::Array<Entry> sortedEntries (const juce::File& folder)
+        {
+            juce::Array<Entry> entries;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                                    juce::File::FollowSymlinks::yes))
+                entries.add ({ entry.getFile(), entry.isDirectory() });
+
+            if (entries.size() > 1)
+            {
+                NaturalNameOrder order;
+                entries.sort (order);
+            }
+
+            return entries;
+        }
+
+        // The folder's path with every link resolved: a link back up the tree, or a second link
+        // to one folder, then shows as what it is.
         juce::String resolvedPath (const juce::File& folder)
         {
            #if JUCE_WINDOWS
@@ -37,6 +65,15 @@ namespace zelvora
 
         constexpr auto presetExtension = ".zvp";
     }
+
+    // What one scan has met so far. A folder that is its own ancestor (a link back up the
+    // tree) is not entered again, and a linked folder is expanded only the first time the scan
+    // meets its target: links that fan out would otherwise multiply the tree.
+    struct QV_PresetMenu::ScanState
+    {
+        juce::StringArray ancestors;
+        std::set<juce::String> linkTargetsExpanded;
+    };
 
     QV_PresetMenu::QV_PresetMenu() : juce::ComboBox (juce::String()) {}
 
@@ -74,39 +111,34 @@ namespace zelvora
         if (! juce::File::isAbsolutePath (folderPath))
             return;
 
-        juce::StringArray ancestors;
-        addPresetFolder (menu, juce::File (folderPath), 0, ancestors);
+        ScanState scan;
+        addPresetFolder (menu, juce::File (folderPath), 0, scan);
     }
 
     void QV_PresetMenu::addPresetFolder (juce::PopupMenu& menu, const juce::File& folder, int depth,
-                                         juce::StringArray& ancestors)
+                                         ScanState& scan)
     {
-        // A link back into its own ancestry would otherwise recurse for ever.
         const auto resolved = resolvedPath (folder);
 
-        if (depth > maxFolderDepth || ancestors.contains (resolved))
+        if (depth > maxFolderDepth || scan.ancestors.contains (resolved))
             return;
 
-        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                               juce::File::FollowSymlinks::yes);
+        if (depth > 0 && folder.isSymbolicLink() && ! scan.linkTargetsExpanded.insert (resolved).second)
+            return;
+
+        const auto children = sortedEntries (folder);
 
         if (children.isEmpty())
             return;
 
-        if (children.size() > 1)
-        {
-            NaturalPathOrder order;
-            children.sort (order);
-        }
+        scan.ancestors.add (resolved);
 
-        ancestors.add (resolved);
-
-        for (const auto& child : children)
+        for (const auto& [child, isFolder] : children)
         {
-            if (child.isDirectory())
+            if (isFolder)
             {
                 juce::PopupMenu subMenu;
-                addPresetFolder (subMenu, child, depth + 1, ancestors);
+                addPresetFolder (subMenu, child, depth + 1, scan);
                 menu.addSubMenu (child.getFileName(), std::move (subMenu), true);
             }
             else if (child.hasFileExtension (presetExtension))
@@ -129,7 +161,7 @@ namespace zelvora
             }
         }
 
-        ancestors.remove (ancestors.size() - 1);
+        scan.ancestors.remove (scan.ancestors.size() - 1);
     }
 
     juce::PopupMenu QV_PresetMenu::buildMenu()

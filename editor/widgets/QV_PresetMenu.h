@@ -53,8 +53,8 @@ namespace zelvora
         static constexpr int maxFolderDepth = 32;
 
     private:
-        void addPresetFolder (juce::PopupMenu& menu, const juce::File& folder, int depth,
-                              juce::StringArray& ancestors);
+        struct ScanState;
+        void addPresetFolder (juce::PopupMenu& menu, const juce::File& folder, int depth, ScanState& scan);
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_PresetMenu)
     };
