@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "editor/widgets/QV_XYScope.h"
 #include "settings/PluginSettings.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
+#include "editor/PluginLookAndFeel.h"
 
 using zelvora::QV_XYScope;
 using testsupport::ScopedBaseFolder;
@@ -183,6 +186,16 @@ TEST (XYScope, TrailKeepsTheSixteenNewestPointsNewestFirst)
     ASSERT_EQ (s.scope.trail.size(), 16);
     EXPECT_EQ (s.scope.trail.getFirst().x, 19.0);
     EXPECT_EQ (s.scope.trail.getLast().x, 4.0);
+
+    // A point that is not a number is drawn at the centre, in every mode.
+    s.scope.addTrailPoint ({ std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() });
+    EXPECT_EQ (s.scope.trail.getFirst(), juce::Point<double> (150.0, 150.0));
+
+    for (int mode : { 0, 1, 2 })
+    {
+        s.scope.scopeMode = mode;
+        EXPECT_TRUE (s.scope.updateImage());
+    }
 }
 
 // A tick that finds the trail as it was keeps the picture, pixel for pixel, and asks for no
@@ -218,6 +231,8 @@ TEST (XYScope, StoredModeIsTruncated)
         { 1.0, 1, "Long Tail", false },
         { 7.0, 7, "", true },
         { -0.5, 0, "Classic", true },
+        { 1.0e20, 0, "Classic", true },
+        { std::numeric_limits<double>::quiet_NaN(), 0, "Classic", true },
     };
 
     for (const auto& c : cases)
@@ -333,22 +348,176 @@ TEST (XYScope, GlowMatchesJuceGlowEffect)
         juce::Graphics g (expected);
         reference.applyEffect (expected, g, 1.0f, 0.5f);
     }
-    {
-        zelvora::ScopeGlow glow;
-        glow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
-        juce::Graphics g (actual);
-        glow.applyEffect (actual, g, 1.0f, 0.5f);
-    }
+    zelvora::ScopeGlow glow;
+    glow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+    glow.applyInPlace (actual, 0.5f);
 
+    // Premultiplied, as the pixels are stored: a faint pixel's unpremultiplied hue means little.
+    const juce::Image::BitmapData expectedPixels (expected, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData actualPixels (actual, juce::Image::BitmapData::readOnly);
     int worst = 0;
+
     for (int y = 0; y < scopeSize; ++y)
         for (int x = 0; x < scopeSize; ++x)
         {
-            const auto e = expected.getPixelAt (x, y), a = actual.getPixelAt (x, y);
+            const auto e = *reinterpret_cast<const juce::PixelARGB*> (expectedPixels.getPixelPointer (x, y));
+            const auto a = *reinterpret_cast<const juce::PixelARGB*> (actualPixels.getPixelPointer (x, y));
             worst = std::max ({ worst, std::abs (e.getAlpha() - a.getAlpha()), std::abs (e.getRed() - a.getRed()),
-                                  std::abs (e.getGreen() - a.getGreen()), std::abs (e.getBlue() - a.getBlue()) });
+                                std::abs (e.getGreen() - a.getGreen()), std::abs (e.getBlue() - a.getBlue()) });
         }
 
     EXPECT_LE (worst, 2);
     testsupport::savePictureIfAsked (actual, "scope-glow", panelColour);
+}
+
+namespace
+{
+    juce::Component* openMenuIn (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                return child;
+
+        return nullptr;
+    }
+}
+
+// A right click opens the mode menu inside the panel; picking "Long Tail" with the keyboard
+// switches and stores the mode, Escape changes nothing, a left click opens nothing.
+TEST (XYScope, RightClickMenuInsideThePanel)
+{
+    using namespace widgettest;
+    ScopedVirtualDisplay display;
+    ScopedBaseFolder tree;
+    PluginSettings settings;
+    settings.loadSettings();
+
+    pluginLookAndFeel lookAndFeel;
+    juce::Component panel;
+    panel.setLookAndFeel (&lookAndFeel);
+    panel.setBounds (0, 0, 1920, 770);
+    QV_XYScope scope (&settings);
+    panel.addAndMakeVisible (scope);
+    scope.setBounds (812, 272, 300, 300);
+
+    auto press = [&] (juce::ModifierKeys mods)
+    {
+        {
+            ScopedModifiers held (mods);
+            scope.mouseDown (mouseAt (scope, mods));
+        }
+
+        return openMenuIn (panel);
+    };
+
+    EXPECT_EQ (press (leftButton), nullptr);
+
+    auto* menu = press (rightButton);
+    ASSERT_NE (menu, nullptr);
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (runUntil ([&] { return openMenuIn (panel) == nullptr; }));
+    runFor (20);
+    EXPECT_EQ (scope.scopeMode, 0);
+    EXPECT_TRUE (settings.customSettings.isEmpty());
+
+    menu = press (rightButton);
+    ASSERT_NE (menu, nullptr);
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (runUntil ([&] { return scope.scopeMode == 1; }));
+    EXPECT_TRUE (tree.settingsFile().loadFileAsString().contains ("scopeMode=\"1\""));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runUntil ([&] { return openMenuIn (panel) == nullptr; });
+    panel.setLookAndFeel (nullptr);
+}
+
+// Only the changed part of the scope is repainted: every pixel that differs between two
+// pictures lies inside the changed area, in every mode, as the trace moves and as it empties.
+TEST (XYScope, ChangedAreaHoldsEveryChangedPixel)
+{
+    const auto circle = circleOldestFirst();
+
+    for (int mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (modeName (mode));
+        Scope s (mode);
+        ASSERT_TRUE (s.scope.updateImage());
+        EXPECT_EQ (s.scope.getChangedArea(), s.scope.scopeImage.getBounds());  // the first picture
+
+        std::vector<juce::Point<double>> feed (circle.begin(), circle.end());
+        feed.insert (feed.end(), (size_t) QV_XYScope::maxTrailPoints, juce::Point<double> (60.0, 240.0));
+
+        for (const auto& p : feed)
+        {
+            const auto before = s.scope.scopeImage.createCopy();
+            s.scope.addTrailPoint (p);
+
+            if (! s.scope.updateImage())
+                continue;
+
+            const auto area = s.scope.getChangedArea();
+            int outside = 0;
+
+            for (int y = 0; y < scopeSize; ++y)
+                for (int x = 0; x < scopeSize; ++x)
+                    if (before.getPixelAt (x, y) != s.scope.scopeImage.getPixelAt (x, y) && ! area.contains (x, y))
+                        ++outside;
+
+            ASSERT_EQ (outside, 0);
+        }
+
+        EXPECT_LT (s.scope.getChangedArea().getWidth(), scopeSize / 2);  // the circle has gone
+    }
+}
+
+namespace
+{
+    // Stands in for the component's image cache to see every repaint the scope asks for.
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                            { areas.push_back ({ 0, 0, -1, -1 }); return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return false; }
+        void releaseResources() override {}
+
+        std::vector<juce::Rectangle<int>> areas;
+    };
+}
+
+// A tick asks for a repaint of the changed area only when the picture changed; a tick that
+// finds the trail as it was repaints nothing.
+TEST (XYScope, TickRepaintsOnlyWhenThePictureChanged)
+{
+    Scope s (2);
+    s.scope.setVisible (true);
+    auto* recorder = new RepaintRecorder();
+    s.scope.setCachedComponentImage (recorder);
+    recorder->areas.clear();  // setting it repaints once
+
+    s.scope.addTrailPoint ({ 100.0, 100.0 });
+    s.scope.timerCallback();
+    ASSERT_EQ (recorder->areas.size(), 1u);
+    EXPECT_EQ (recorder->areas.back(), s.scope.getLocalBounds());  // the first picture
+
+    s.scope.addTrailPoint ({ 110.0, 100.0 });
+    s.scope.timerCallback();
+    ASSERT_EQ (recorder->areas.size(), 2u);
+    EXPECT_EQ (recorder->areas.back(), s.scope.getChangedArea());
+    EXPECT_TRUE (recorder->areas.back().contains (juce::Point<int> (110, 100)));
+    EXPECT_FALSE (recorder->areas.back().contains (juce::Point<int> (200, 200)));
+
+    for (int i = 0; i < 2 * QV_XYScope::maxTrailPoints; ++i)
+    {
+        s.scope.addTrailPoint ({ 110.0, 100.0 });
+        s.scope.timerCallback();
+    }
+
+    const auto repaints = recorder->areas.size();
+    s.scope.addTrailPoint ({ 110.0, 100.0 });
+    s.scope.timerCallback();
+    EXPECT_EQ (recorder->areas.size(), repaints);
+
+    s.scope.setCachedComponentImage (nullptr);
 }

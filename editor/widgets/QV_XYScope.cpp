@@ -1,6 +1,9 @@
 #include "editor/widgets/QV_XYScope.h"
 #include "settings/PluginSettings.h"
 
+#include <cmath>
+#include <limits>
+
 namespace zelvora
 {
     namespace
@@ -23,7 +26,7 @@ namespace zelvora
         glow.setGlowProperties (glowRadius, glowColour);
 
         if (settings != nullptr)
-            scopeMode = (juce::int32) settings->getCustomSetting (scopeModeKey, 0.0);
+            scopeMode = modeFromSetting (settings->getCustomSetting (scopeModeKey, 0.0));
 
         resized();
         startTimer (refreshIntervalMs);
@@ -36,7 +39,9 @@ namespace zelvora
 
     void QV_XYScope::mouseDown (const juce::MouseEvent& event)
     {
-        if (event.mods.isRightButtonDown())
+        juce::ignoreUnused (event);
+
+        if (juce::ModifierKeys::getCurrentModifiers().isRightButtonDown())
             showScopeModeMenu();
     }
 
@@ -63,12 +68,27 @@ namespace zelvora
 
     void QV_XYScope::timerCallback()
     {
-        if (updateImage())
-            repaint();
+        // Only the part of the scope whose pixels changed is repainted: the panel below it is
+        // drawn again for every repainted pixel, scaled, under a half-transparent layer.
+        if (updateImage() && ! changedArea.isEmpty())
+            repaint (changedArea);
+    }
+
+    juce::int32 QV_XYScope::modeFromSetting (double stored)
+    {
+        // Truncated towards zero; a value no int can hold (a hand-edited or damaged file) is
+        // taken as missing rather than converted, which would be undefined.
+        constexpr auto lowest = (double) std::numeric_limits<juce::int32>::min() - 1.0;
+        constexpr auto highest = (double) std::numeric_limits<juce::int32>::max() + 1.0;
+        return stored > lowest && stored < highest ? (juce::int32) stored : (juce::int32) classic;
     }
 
     void QV_XYScope::addTrailPoint (juce::Point<double> point)
     {
+        // A value that is not a number would reach the renderer as a path of undefined size.
+        if (! std::isfinite (point.x) || ! std::isfinite (point.y))
+            point = { getWidth() * 0.5, getHeight() * 0.5 };
+
         trail.insert (0, point);
 
         if (trail.size() > maxTrailPoints)
@@ -82,13 +102,13 @@ namespace zelvora
              && drawn.trail == trail)
             return false;
 
-        if (scopeMode == points)
-            drawPoints();
-        else if (scopeMode == longTail)
-            drawLongTail();
-        else
-            drawClassicTrail();
+        const auto sameSize = drawn.valid && drawn.width == scopeImage.getWidth() && drawn.height == scopeImage.getHeight();
+        const auto area = scopeMode == points ? drawPoints()
+                        : scopeMode == longTail ? drawLongTail()
+                        : drawClassicTrail();
 
+        changedArea = sameSize ? area.getUnion (drawn.area) : scopeImage.getBounds();
+        drawn.area = area;
         drawn.trail = trail;
         drawn.mode = scopeMode;
         drawn.colour = traceColour;
@@ -112,12 +132,12 @@ namespace zelvora
         return traceColour.withAlpha ((juce::uint8) alphaByte);
     }
 
-    void QV_XYScope::drawClassicTrail()
+    juce::Rectangle<int> QV_XYScope::drawClassicTrail()
     {
         scopeImage.clear (scopeImage.getBounds());
 
         if (trail.size() < 3)
-            return;
+            return {};
 
         juce::Graphics g (scopeImage);
         const auto p0 = trailPoint (0), p1 = trailPoint (1), p2 = trailPoint (2);
@@ -129,10 +149,10 @@ namespace zelvora
         path.cubicTo ((p0 + p1) / 2.0f, (p1 + p2) / 2.0f, p2);
         g.strokePath (path, juce::PathStrokeType (classicStrokeWidth, juce::PathStrokeType::mitered,
                                                   juce::PathStrokeType::butt));
-        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+        return glow.applyInPlace (scopeImage, glowAlpha);
     }
 
-    void QV_XYScope::drawLongTail()
+    juce::Rectangle<int> QV_XYScope::drawLongTail()
     {
         scopeImage.clear (scopeImage.getBounds());
         juce::Graphics g (scopeImage);
@@ -153,10 +173,10 @@ namespace zelvora
             g.strokePath (path.createPathWithRoundedCorners (longTailCornerRadius), stroke);
         }
 
-        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+        return glow.applyInPlace (scopeImage, glowAlpha);
     }
 
-    void QV_XYScope::drawPoints()
+    juce::Rectangle<int> QV_XYScope::drawPoints()
     {
         scopeImage.clear (scopeImage.getBounds());
         juce::Graphics g (scopeImage);
@@ -168,7 +188,7 @@ namespace zelvora
             g.fillEllipse (p.x - dotSize / 2.0f, p.y - dotSize / 2.0f, dotSize, dotSize);
         }
 
-        glow.applyEffect (scopeImage, g, 1.0f, glowAlpha);
+        return glow.applyInPlace (scopeImage, glowAlpha);
     }
 
     juce::PopupMenu QV_XYScope::createScopeModeMenu() const

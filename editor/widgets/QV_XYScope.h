@@ -28,16 +28,20 @@ namespace zelvora
         void timerCallback() override;
 
         // Puts a point (in the scope's own pixels) at the front of the trail and keeps the
-        // newest maxTrailPoints.
+        // newest maxTrailPoints. A point that is not a number is taken as the centre.
         void addTrailPoint (juce::Point<double> point);
+
+        // The drawing mode a stored "scopeMode" value stands for.
+        static juce::int32 modeFromSetting (double stored);
 
         void showScopeModeMenu();
         juce::PopupMenu createScopeModeMenu() const;
         static void scopeModeMenuCallback (int result, QV_XYScope* scope);
 
         // Draws the current trail into scopeImage when it differs from what the picture shows.
-        // True when the picture was redrawn.
+        // True when the picture was redrawn; getChangedArea then tells which part changed.
         bool updateImage();
+        juce::Rectangle<int> getChangedArea() const noexcept   { return changedArea; }
 
         // Members other parts of the editor read and write.
         PluginSettings* settings = nullptr;
@@ -48,9 +52,10 @@ namespace zelvora
         ScopeGlow glow;
 
     private:
-        void drawClassicTrail();
-        void drawLongTail();
-        void drawPoints();
+        // Each returns the area of the picture that holds anything.
+        juce::Rectangle<int> drawClassicTrail();
+        juce::Rectangle<int> drawLongTail();
+        juce::Rectangle<int> drawPoints();
 
         juce::Point<float> trailPoint (int index) const;
         juce::Colour fadeColour (int index) const;
@@ -62,8 +67,11 @@ namespace zelvora
             juce::int32 mode = -1;
             juce::Colour colour;
             int width = 0, height = 0;
+            juce::Rectangle<int> area;
             bool valid = false;
         } drawn;
+
+        juce::Rectangle<int> changedArea;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_XYScope)
     };

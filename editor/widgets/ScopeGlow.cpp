@@ -2,138 +2,154 @@
 
 namespace zelvora
 {
-    void ScopeGlow::setGlowProperties (float newRadius, juce::Colour newColour, juce::Point<int> newOffset)
+    void ScopeGlow::setGlowProperties (float newRadius, juce::Colour newColour)
     {
         radius = newRadius;
         colour = newColour;
-        offset = newOffset;
     }
 
-    void ScopeGlow::applyEffect (juce::Image& sourceImage, juce::Graphics& destContext, float scaleFactor, float alpha)
+    juce::Rectangle<int> ScopeGlow::applyInPlace (juce::Image& image, float alpha)
     {
-        blurAlpha (sourceImage, juce::roundToInt (radius * scaleFactor * 2.0f));
+        jassert (image.getFormat() == juce::Image::ARGB);
+        const auto reach = blurAlpha (image, juce::roundToInt (radius * 2.0f));
 
-        destContext.setColour (colour.withMultipliedAlpha (alpha));
-        destContext.drawImageAt (mask, offset.x, offset.y, true);
+        // Outside that area the mask is empty and the image transparent: both blends add nothing.
+        if (reach.isEmpty())
+            return {};
 
-        destContext.setOpacity (alpha);
-        destContext.drawImageAt (sourceImage, offset.x, offset.y, false);
+        // The two draws of GlowEffect::applyEffect, with the software renderer's own blends:
+        // the glow colour through the blurred alpha, then the image over itself at alpha.
+        const auto glowPixel = colour.withMultipliedAlpha (alpha).getPixelARGB();
+        const auto opacity = (juce::uint32) juce::Colours::black.withAlpha (alpha).getAlpha();
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData levels (mask, juce::Image::BitmapData::readOnly);
+
+        for (int y = reach.getY(); y < reach.getBottom(); ++y)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (reach.getX(), y));
+            const auto* level = levels.getPixelPointer (reach.getX(), y);
+
+            for (int x = reach.getX(); x < reach.getRight(); ++x, ++pixel, level += levels.pixelStride)
+            {
+                if (*level != 0)
+                    pixel->blend (glowPixel, (juce::uint32) *level);
+
+                // A transparent pixel stays transparent under itself.
+                if (pixel->getNativeARGB() != 0)
+                {
+                    const auto self = *pixel;
+                    pixel->blend (self, opacity);
+                }
+            }
+        }
+
+        return reach;
     }
 
-    void ScopeGlow::blurAlpha (const juce::Image& sourceImage, int kernelSize)
+    juce::Rectangle<int> ScopeGlow::blurAlpha (const juce::Image& sourceImage, int kernelSize)
     {
         const auto width = sourceImage.getWidth();
         const auto height = sourceImage.getHeight();
 
-        if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height)
-            mask = juce::Image (juce::Image::SingleChannel, width, height, true);
-        else
-            mask.clear (mask.getBounds());
+        const auto margin = kernelSize;
+        const auto stride = width + 2 * margin;
+        const auto sumsSize = (size_t) (stride * (height + 2 * margin));
 
-        if (kernelSize <= 0 || width <= 0 || height <= 0)
-            return;
+        if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height
+             || sums.size() != sumsSize || margin != sumsMargin)
+        {
+            mask = juce::Image (juce::Image::SingleChannel, width, height, true);
+            sums.assign (sumsSize, 0.0f);
+            sumsMargin = margin;
+        }
+        else if (! lastReach.isEmpty())
+        {
+            // Only the last reach holds anything, in the mask and in the accumulator.
+            mask.clear (lastReach);
+
+            for (int y = lastReach.getY(); y < lastReach.getBottom(); ++y)
+                std::fill_n (sums.data() + (size_t) ((y + margin) * stride + lastReach.getX() + margin),
+                             (size_t) lastReach.getWidth(), 0.0f);
+        }
+
+        lastReach = {};
+
+        // An opaque image has no alpha to glow from.
+        if (kernelSize <= 0 || width <= 0 || height <= 0 || sourceImage.getFormat() == juce::Image::RGB)
+            return {};
 
         // The kernel juce::ImageConvolutionKernel::createGaussianBlur builds, normalised to a
-        // sum of 1 and then scaled by the radius, written as the product of two 1-D kernels.
+        // sum of 1 and then scaled by the radius.
         const auto centre = kernelSize >> 1;
         const auto radiusFactor = -1.0 / (radius * radius * 2.0);
-        std::vector<double> weights ((size_t) kernelSize);
-        double sum = 0.0;
+        weights.assign ((size_t) (kernelSize * kernelSize), 0.0f);
+        double total = 0.0;
 
-        for (int i = 0; i < kernelSize; ++i)
-        {
-            weights[(size_t) i] = std::exp (radiusFactor * (i - centre) * (i - centre));
-            sum += weights[(size_t) i];
-        }
+        for (int ky = 0; ky < kernelSize; ++ky)
+            for (int kx = 0; kx < kernelSize; ++kx)
+                total += std::exp (radiusFactor * ((kx - centre) * (kx - centre) + (ky - centre) * (ky - centre)));
 
-        std::vector<float> horizontal ((size_t) kernelSize), vertical ((size_t) kernelSize);
+        for (int ky = 0; ky < kernelSize; ++ky)
+            for (int kx = 0; kx < kernelSize; ++kx)
+                weights[(size_t) (ky * kernelSize + kx)]
+                    = (float) (std::exp (radiusFactor * ((kx - centre) * (kx - centre) + (ky - centre) * (ky - centre)))
+                               / total * radius);
 
-        for (int i = 0; i < kernelSize; ++i)
-        {
-            horizontal[(size_t) i] = (float) (weights[(size_t) i] / sum);
-            vertical[(size_t) i] = (float) (weights[(size_t) i] / sum * radius);
-        }
+        // Output pixel (x, y) reads source pixels x - centre .. x - centre + kernelSize - 1 (and
+        // the same in y), so source pixel (sx, sy) reaches outputs sx + centre - k for every tap k.
+        // The accumulator has a margin of kernelSize on every side, so no tap needs a bounds test;
+        // what lands in the margin is never read and is cleared with the reach around it.
 
         const juce::Image::BitmapData source (sourceImage, juce::Image::BitmapData::readOnly);
-        const auto alphaOffset = sourceImage.getFormat() == juce::Image::SingleChannel ? 0
-                               : (int) juce::PixelARGB::indexA;
-
-        if (sourceImage.getFormat() == juce::Image::RGB)
-            return;  // an opaque image has no alpha to glow from
-
-        // The rows and columns that hold anything: the blur of the rest is zero.
+        const auto alphaOffset = sourceImage.getFormat() == juce::Image::SingleChannel ? 0 : (int) juce::PixelARGB::indexA;
         int top = height, bottom = -1, left = width, right = -1;
 
-        for (int y = 0; y < height; ++y)
+        for (int sy = 0; sy < height; ++sy)
         {
-            const auto* pixel = source.getLinePointer (y) + alphaOffset;
+            const auto* pixel = source.getLinePointer (sy) + alphaOffset;
 
-            for (int x = 0; x < width; ++x, pixel += source.pixelStride)
+            for (int sx = 0; sx < width; ++sx, pixel += source.pixelStride)
             {
-                if (*pixel != 0)
+                if (*pixel == 0)
+                    continue;
+
+                top = juce::jmin (top, sy);
+                bottom = sy;
+                left = juce::jmin (left, sx);
+                right = juce::jmax (right, sx);
+
+                const auto value = (float) *pixel;
+
+                for (int ky = 0; ky < kernelSize; ++ky)
                 {
-                    top = juce::jmin (top, y);
-                    bottom = y;
-                    left = juce::jmin (left, x);
-                    right = juce::jmax (right, x);
+                    auto* row = sums.data() + (size_t) ((sy + centre - ky + margin) * stride + (sx + centre + margin));
+                    const auto* w = weights.data() + (size_t) (ky * kernelSize);
+
+                    for (int kx = 0; kx < kernelSize; ++kx)
+                        row[-kx] += w[kx] * value;
                 }
             }
         }
 
         if (bottom < 0)
-            return;
+            return {};
 
-        // Output pixel x reads source pixels x - centre .. x - centre + kernelSize - 1.
-        const auto outLeft = juce::jmax (0, left - (kernelSize - 1 - centre));
-        const auto outRight = juce::jmin (width - 1, right + centre);
-        const auto outTop = juce::jmax (0, top - (kernelSize - 1 - centre));
-        const auto outBottom = juce::jmin (height - 1, bottom + centre);
-        const auto outWidth = outRight - outLeft + 1;
-        const auto rows = bottom - top + 1;
-
-        rowSums.assign ((size_t) (outWidth * rows), 0.0f);
-
-        for (int y = top; y <= bottom; ++y)
-        {
-            const auto* line = source.getLinePointer (y) + alphaOffset;
-            auto* sums = rowSums.data() + (size_t) ((y - top) * outWidth);
-
-            for (int x = outLeft; x <= outRight; ++x)
-            {
-                float total = 0.0f;
-
-                for (int k = 0; k < kernelSize; ++k)
-                {
-                    const auto sx = x + k - centre;
-
-                    if (sx >= 0 && sx < width)
-                        total += horizontal[(size_t) k] * line[sx * source.pixelStride];
-                }
-
-                sums[x - outLeft] = total;
-            }
-        }
+        const auto spread = juce::Rectangle<int>::leftTopRightBottom (left - (kernelSize - 1 - centre), top - (kernelSize - 1 - centre),
+                                                                      right + centre + 1, bottom + centre + 1);
+        const auto reach = spread.getIntersection (sourceImage.getBounds());
+        lastReach = spread.getIntersection (juce::Rectangle<int> (-margin, -margin, stride, height + 2 * margin));
 
         const juce::Image::BitmapData dest (mask, juce::Image::BitmapData::writeOnly);
 
-        for (int y = outTop; y <= outBottom; ++y)
+        for (int y = reach.getY(); y < reach.getBottom(); ++y)
         {
             auto* out = dest.getLinePointer (y);
+            const auto* in = sums.data() + (size_t) ((y + margin) * stride + margin);
 
-            for (int x = outLeft; x <= outRight; ++x)
-            {
-                float total = 0.0f;
-
-                for (int k = 0; k < kernelSize; ++k)
-                {
-                    const auto sy = y + k - centre;
-
-                    if (sy >= top && sy <= bottom)
-                        total += vertical[(size_t) k] * rowSums[(size_t) ((sy - top) * outWidth + (x - outLeft))];
-                }
-
-                out[x * dest.pixelStride] = (juce::uint8) juce::jmin (0xff, juce::roundToInt (total));
-            }
+            for (int x = reach.getX(); x < reach.getRight(); ++x)
+                out[x * dest.pixelStride] = (juce::uint8) juce::jmin (0xff, juce::roundToInt (in[x]));
         }
+
+        return reach;
     }
 }

@@ -1,0 +1,175 @@
+// The XY scope's message-thread cost per 50 ms tick. "percent_of_tick" is the share of one
+// core that a tick every 50 ms takes (CPU time per tick / 50 ms x 100).
+//   ScopeTick/<mode>          a moving trail: the new point and the redraw into the image only
+//   ScopeTickIdle             an unchanged trail: the check that keeps the picture
+//   ScopeFrame/<width>/<mode> a moving trail in the open editor: the new point, the redraw and
+//                             the repaint it asks for as the host draws it (the changed part of
+//                             the panel: background below, the scope at alpha 0.5) at the
+//                             editor's scale for a window <width> wide
+//   ScopeGlow/<juce>          the glow alone: 1 = JUCE's GlowEffect, 0 = the scope's own
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <cmath>
+#include "editor/widgets/QV_XYScope.h"
+#include "OrbifluxBinaryData.h"
+
+namespace
+{
+    constexpr double tickSeconds = 0.05;
+    constexpr int scopeSize = 300;
+
+    void reportShareOfTick (benchmark::State& state)
+    {
+        // A rate counter, inverted: CPU seconds / (iterations x 50 ms), in percent.
+        state.counters["percent_of_tick"] = benchmark::Counter ((double) state.iterations() * tickSeconds / 100.0,
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    // The modulation point of a tremolo and a panner running at different rates, as the
+    // panel's refresh maps it into the scope.
+    juce::Point<double> modulationPoint (int tick)
+    {
+        const auto t = tick * tickSeconds;
+        const auto x = std::sin (juce::MathConstants<double>::twoPi * 1.3 * t);
+        const auto y = std::sin (juce::MathConstants<double>::twoPi * 2.1 * t + 0.4);
+        return { 150.0 + 150.0 * x, 150.0 + 150.0 * y };
+    }
+
+    struct BenchScope
+    {
+        explicit BenchScope (int mode)
+        {
+            scope.stopTimer();
+            scope.traceColour = juce::Colour (0xff90ee90);
+            scope.setSize (scopeSize, scopeSize);
+            scope.scopeMode = mode;
+
+            for (int i = 0; i < zelvora::QV_XYScope::maxTrailPoints; ++i)
+                scope.addTrailPoint (modulationPoint (i));
+        }
+
+        zelvora::QV_XYScope scope { nullptr };
+    };
+
+    void scopeTick (benchmark::State& state)
+    {
+        BenchScope s ((int) state.range (0));
+        int tick = zelvora::QV_XYScope::maxTrailPoints;
+
+        for (auto _ : state)
+        {
+            s.scope.addTrailPoint (modulationPoint (tick++));
+            benchmark::DoNotOptimize (s.scope.updateImage());
+        }
+
+        reportShareOfTick (state);
+    }
+
+    void scopeTickIdle (benchmark::State& state)
+    {
+        BenchScope s (1);
+        const auto still = juce::Point<double> (150.0, 150.0);
+
+        for (int i = 0; i < zelvora::QV_XYScope::maxTrailPoints; ++i)
+            s.scope.addTrailPoint (still);
+
+        s.scope.updateImage();
+
+        for (auto _ : state)
+        {
+            s.scope.addTrailPoint (still);
+            benchmark::DoNotOptimize (s.scope.updateImage());
+        }
+
+        reportShareOfTick (state);
+    }
+
+    struct Background : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.drawImageAt (image, 0, 0); }
+        juce::Image image = juce::ImageCache::getFromMemory (OrbifluxBinaryData::background_png,
+                                                            OrbifluxBinaryData::background_pngSize);
+    };
+
+    // A moving trail as the open editor shows it: the new point, the redraw, and the repaint
+    // it asks for as the host draws it (the panel's background below, the scope at alpha 0.5,
+    // all at the editor's scale, clipped to the changed area).
+    void scopeFrame (benchmark::State& state)
+    {
+        const auto windowWidth = (int) state.range (0);
+        const auto scale = (float) windowWidth / 1920.0f;
+        const auto windowHeight = juce::roundToInt (770.0f * scale);
+
+        juce::Component panel;
+        Background background;
+        BenchScope s ((int) state.range (1));
+        panel.setBounds (0, 0, 1920, 770);
+        panel.addAndMakeVisible (background);
+        background.setBounds (panel.getLocalBounds());
+        panel.addAndMakeVisible (s.scope);
+        s.scope.setBounds (812, 272, scopeSize, scopeSize);
+        s.scope.setAlpha (0.5f);
+        s.scope.updateImage();
+
+        juce::Image window (juce::Image::ARGB, windowWidth, windowHeight, true);
+        const auto toWindow = juce::AffineTransform::scale (scale);
+        int tick = zelvora::QV_XYScope::maxTrailPoints;
+
+        for (auto _ : state)
+        {
+            s.scope.addTrailPoint (modulationPoint (tick++));
+
+            if (! s.scope.updateImage())
+                continue;
+
+            const auto dirty = (s.scope.getChangedArea() + s.scope.getPosition()).toFloat()
+                                   .transformedBy (toWindow).getSmallestIntegerContainer();
+            juce::Graphics g (window);
+            g.reduceClipRegion (dirty);
+            g.addTransform (toWindow);
+            panel.paintEntireComponent (g, true);
+        }
+
+        reportShareOfTick (state);
+    }
+
+    void glowOnly (benchmark::State& state)
+    {
+        const bool useJuce = state.range (0) != 0;
+        BenchScope s (1);
+        s.scope.updateImage();
+        const auto trace = s.scope.scopeImage.createCopy();
+        juce::Image image (juce::Image::ARGB, scopeSize, scopeSize, true);
+        juce::GlowEffect juceGlow;
+        juceGlow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+        zelvora::ScopeGlow ownGlow;
+        ownGlow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            image.clear (image.getBounds());
+            { juce::Graphics copy (image); copy.drawImageAt (trace, 0, 0); }
+            state.ResumeTiming();
+
+            if (useJuce)
+            {
+                juce::Graphics g (image);
+                juceGlow.applyEffect (image, g, 1.0f, 0.5f);
+            }
+            else
+            {
+                ownGlow.applyInPlace (image, 0.5f);
+            }
+        }
+
+        reportShareOfTick (state);
+    }
+}
+
+BENCHMARK (scopeTick)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (scopeTickIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK (scopeFrame)->ArgNames ({ "width", "mode" })->ArgsProduct ({ { 960, 1440 }, { 0, 1, 2 } })
+    ->Unit (benchmark::kMicrosecond);
+BENCHMARK (glowOnly)->ArgName ("juce")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
