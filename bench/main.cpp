@@ -12,6 +12,8 @@ int main (int argc, char** argv)
                           .getNonexistentChildFile ("orbiflux-bench", "", false);
     root.createDirectory();
     PluginSettings::setBaseFolderOverride (root);
+    // Their processors have no news service: nothing here reaches the network.
+    PluginSettings::setNewsServiceOverride ({});
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -76,6 +76,11 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
     loadInitPreset();
 
     currentPresetIndex = 0.0f;
+
+    // "Disable Newsfeed" means no request at all, and no bell.
+    newsfeedProcessor.enabled = ! pluginSettings->newsfeedDisabled;
+    newsfeedProcessor.start (pluginSettings->paths.settingsPath, zelvora::getNewsSourceTag(),
+                             zelvora::NewsService::fromSettings (*pluginSettings));
 }
 
 OrbifluxAudioProcessor::~OrbifluxAudioProcessor() = default;

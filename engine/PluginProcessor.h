@@ -10,6 +10,7 @@
 #include "engine/ModDelayLine.h"
 #include "engine/OnePoleSmoother.h"
 #include "settings/PluginSettings.h"
+#include "news/Newsfeed.h"
 
 // The plug-in's processor: one per effect instance. Other parts of the plug-in read and write
 // its members directly; values that cross threads are atomics.
@@ -115,6 +116,10 @@ public:
     int blockSize = 32;
     OnePoleSmoother mixSmoother, inputGainSmoother, outputGainSmoother;
     bool wasPlaying = false;
+
+    // Last member, so it goes first: its thread and timer stop before anything else is torn
+    // down.
+    zelvora::QV_NewsfeedProcessor newsfeedProcessor;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbifluxAudioProcessor)

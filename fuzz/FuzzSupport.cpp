@@ -16,6 +16,8 @@ namespace fuzz_support
                 root = juce::File::createTempFile ("orbiflux-fuzz");
                 root.createDirectory();
                 PluginSettings::setBaseFolderOverride (root);
+                // Their processors have no news service: nothing here reaches the network.
+                PluginSettings::setNewsServiceOverride ({});
             }
 
             // Never destroyed: libFuzzer may end the process from any thread at any time, and

@@ -7,7 +7,11 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <cstddef>
 #include <cstdint>
+
+// libFuzzer's entry point, which every target defines.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
 
 namespace fuzz_support
 {

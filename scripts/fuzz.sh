@@ -8,7 +8,8 @@
 #         fuzzes the targets in parallel for SECONDS each; new inputs and crashes go to
 #         DIR/fuzz-work/<target>/, the committed seeds are only read
 #
-# Targets: state_chunk, preset_file, settings_file (all three when none is named).
+# Targets: state_chunk, preset_file, settings_file, news_cache, news_list (all when none is
+# named).
 # DIR defaults to build-fuzz; an already configured build (scripts/sanitizers.sh configures
 # build-asan with the fuzz targets in it) is built as it is, without reconfiguring.
 #
@@ -27,7 +28,7 @@ while [ $# -gt 0 ]; do
         --build-dir) build="$(realpath -m "$2")"; shift 2 ;;
         --seeds-only) mode=seeds; shift ;;
         --time) mode=timed; seconds="$2"; shift 2 ;;
-        state_chunk|preset_file|settings_file) targets+=("$1"); shift ;;
+        state_chunk|preset_file|settings_file|news_cache|news_list) targets+=("$1"); shift ;;
         *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -38,7 +39,7 @@ if [ -z "$mode" ]; then
 fi
 
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(state_chunk preset_file settings_file)
+    targets=(state_chunk preset_file settings_file news_cache news_list)
 fi
 
 export CCACHE_BASEDIR="$root"
@@ -105,10 +106,14 @@ pids=()
 for t in "${targets[@]}"; do
     mkdir -p "$work/$t/corpus" "$work/$t/artifacts" "$work/$t/tmp"
     log="$work/$t/fuzz.log"
+    dict="$root/fuzz/xml.dict"
+    if [ "$t" = news_list ]; then
+        dict="$root/fuzz/json.dict"
+    fi
     echo "== $t: fuzzing for $seconds s (log: $log)"
     TMPDIR="$work/$t/tmp" sandboxed "$build/fuzz/orbiflux_fuzz_$t" \
         -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
-        -dict="$root/fuzz/xml.dict" \
+        -dict="$dict" \
         -artifact_prefix="$work/$t/artifacts/" \
         "$work/$t/corpus" "$root/fuzz/corpus/$t" > "$log" 2>&1 &
     pids+=($!)

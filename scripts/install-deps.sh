@@ -7,7 +7,7 @@ packages=(
     juce-modules-source
     libgtest-dev libbenchmark-dev
     liblilv-dev lilv-utils
-    zlib1g-dev
+    zlib1g-dev libcurl4-gnutls-dev
     fonts-roboto-unhinted fonts-font-awesome
     clang libclang-rt-14-dev
     xvfb xauth openbox

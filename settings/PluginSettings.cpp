@@ -2,6 +2,7 @@
 #include "settings/XmlReading.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -16,6 +17,21 @@ namespace
         static juce::File folder;
         return folder;
     }
+
+    struct NewsServiceOverride
+    {
+        bool active = false;
+        juce::String baseAddress;
+    };
+
+    NewsServiceOverride& newsServiceOverride()
+    {
+        static NewsServiceOverride o;
+        return o;
+    }
+
+    // The news service's attributes, after the ones every version writes.
+    constexpr const char* newsServiceAttributes[] = { "newsBaseAddress", "newsEndpoint", "newsCredential" };
 
     constexpr const char* customSettingsTag = "CUSTOM_SETTINGS";
 
@@ -67,6 +83,29 @@ juce::File PluginSettings::getBaseFolder()
         return folder;
 
     return juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory);
+}
+
+void PluginSettings::setNewsServiceOverride (const juce::String& baseAddress)
+{
+    const juce::SpinLock::ScopedLockType lock (baseFolderOverrideLock());
+    newsServiceOverride() = { true, baseAddress };
+}
+
+void PluginSettings::clearNewsServiceOverride()
+{
+    const juce::SpinLock::ScopedLockType lock (baseFolderOverrideLock());
+    newsServiceOverride() = {};
+}
+
+bool PluginSettings::getNewsServiceOverride (juce::String& baseAddress)
+{
+    const juce::SpinLock::ScopedLockType lock (baseFolderOverrideLock());
+
+    if (! newsServiceOverride().active)
+        return false;
+
+    baseAddress = newsServiceOverride().baseAddress;
+    return true;
 }
 
 void PluginSettings::loadSettings()
@@ -158,6 +197,11 @@ void PluginSettings::readSettings (const juce::XmlElement& root)
     guiSizeSaved = root.getBoolAttribute ("guiSizeSaved", false);
     usingLegacyParameters = root.getBoolAttribute ("usingLegacyParameters", false);
 
+    juce::String* newsServiceMembers[] = { &newsBaseAddress, &newsEndpoint, &newsCredential };
+
+    for (size_t i = 0; i < std::size (newsServiceAttributes); ++i)
+        *newsServiceMembers[i] = root.getStringAttribute (newsServiceAttributes[i]);
+
     for (auto* child : root.getChildIterator())
     {
         if (! child->getTagName().equalsIgnoreCase (customSettingsTag))
@@ -188,6 +232,12 @@ void PluginSettings::saveSettings()
     root.setAttribute ("guiSizeSaved", guiSizeSaved ? 1 : 0);
     root.setAttribute ("savedWidth", savedWidth);
     root.setAttribute ("savedHeight", savedHeight);
+
+    const juce::String* newsServiceMembers[] = { &newsBaseAddress, &newsEndpoint, &newsCredential };
+
+    for (size_t i = 0; i < std::size (newsServiceAttributes); ++i)
+        if (newsServiceMembers[i]->isNotEmpty())
+            root.setAttribute (newsServiceAttributes[i], *newsServiceMembers[i]);
 
     if (! customSettings.isEmpty())
     {

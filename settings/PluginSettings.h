@@ -55,6 +55,14 @@ public:
     static juce::File getBaseFolderOverride();
     static juce::File getBaseFolder();
 
+    // For test programs: the news service address every processor built afterwards uses,
+    // whatever its settings file says; an empty address means no news service at all (no
+    // request is made). Only a loopback address or none belongs here. Without this override,
+    // a program that has rooted the folder tree elsewhere gets no news service either.
+    static void setNewsServiceOverride (const juce::String& baseAddress);
+    static void clearNewsServiceOverride();
+    static bool getNewsServiceOverride (juce::String& baseAddress);
+
     static juce::String getRootTag();
     static juce::String getOlderRootTag();
 
@@ -76,6 +84,12 @@ public:
     bool guiSizeSaved = false;
     bool usingLegacyParameters = false;
     juce::Array<CustomSetting> customSettings;
+
+    // The news service: a credential for it (none by default) and, when set, other addresses
+    // than the maker's own. Written back only when set; the credential is kept nowhere else.
+    juce::String newsCredential;
+    juce::String newsBaseAddress;
+    juce::String newsEndpoint;
 
 private:
     void loadSettings (bool mayStartOver);

@@ -21,6 +21,9 @@ int main (int argc, char** argv)
     const auto testRoot = juce::File::createTempFile ("orbiflux-tests");
     testRoot.createDirectory();
     PluginSettings::setBaseFolderOverride (testRoot);
+    // No test reaches the network: the news tests start their own server on 127.0.0.1 and
+    // name it themselves; every other processor has no news service.
+    PluginSettings::setNewsServiceOverride ({});
 
     const auto result = RUN_ALL_TESTS();
 

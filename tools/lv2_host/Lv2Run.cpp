@@ -8,8 +8,12 @@
 // A parameter is named by its index in the list printed, or by the end of its URI after the
 // last ':' (for a JUCE plug-in, the parameter ID); its value is what the plug-in's patch:Set
 // takes (normalised for JUCE plug-ins).
+//
+// Run it behind a private /opt (scripts/private-opt.sh): it writes the plug-in's settings
+// there, with the news feed off, before loading the bundle.
 
 #include "Lv2Host.h"
+#include "../plugin_checks/DataFolder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,6 +29,12 @@ int main (int argc, char** argv)
     {
         std::fprintf (stderr, "usage: %s <bundle> [--rate=48000] [--block=512] [--seconds=1] [--bypass] [--set=parameter:value ...]\n", argv[0]);
         return 2;
+    }
+
+    if (std::string error; ! orbiflux_checks::prepareDataFolder (error))
+    {
+        std::fprintf (stderr, "%s\n", error.c_str());
+        return 1;
     }
 
     double rate = 48000.0, seconds = 1.0;

@@ -5,6 +5,7 @@
 //     orbiflux_lv2_validator --bundle=<path to Orbiflux.lv2> [GoogleTest options]
 
 #include "Lv2Host.h"
+#include "../plugin_checks/DataFolder.h"
 #include "../plugin_checks/HostedPlugin.h"
 #include "../plugin_checks/Session.h"
 
@@ -338,6 +339,12 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: " << argv[0] << " --bundle=<path to Orbiflux.lv2> [GoogleTest options]\n";
         return 2;
+    }
+
+    if (std::string error; ! orbiflux_checks::prepareDataFolder (error))
+    {
+        std::cerr << error << "\n";
+        return 1;
     }
 
     lv2host::World world (bundle);

@@ -2,8 +2,11 @@
 // by loading the freshly built plug-in and constructing a processor. The processor builds its
 // folder tree under /opt (JUCE's shared documents folder on Linux) and writes its settings
 // file there, so every build would touch the build machine's /opt. Before main, this moves the
-// helper into a mount namespace of its own with an empty tmpfs over /opt. Where no namespace
-// can be had (no privilege, no user namespaces), the helper runs as JUCE made it.
+// helper into a mount namespace of its own with an empty tmpfs over /opt, and puts a settings
+// file there that switches the plug-in's news feed off: a build never reaches the network.
+// Where no namespace can be had (no privilege, no user namespaces), the helper runs as JUCE
+// made it, with every web request of the process sent to a proxy address on this machine
+// where nothing listens, so the news request fails without leaving it.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -11,7 +14,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "../plugin_checks/DataFolder.h"
 
 namespace
 {
@@ -54,5 +60,17 @@ namespace
         return mount ("orbiflux-ttl-opt", "/opt", "tmpfs", 0, "mode=0755") == 0;
     }
 
-    [[maybe_unused]] const bool optIsPrivate = enterPrivateOpt();
+    bool keepNewsOffTheNetwork()
+    {
+        if (enterPrivateOpt() && orbiflux_checks::writeSettingsWithoutNews (orbiflux_checks::pluginDataFolder()))
+            return true;
+
+        setenv ("ALL_PROXY", "http://127.0.0.1:9", 1);
+        setenv ("all_proxy", "http://127.0.0.1:9", 1);
+        unsetenv ("NO_PROXY");
+        unsetenv ("no_proxy");
+        return false;
+    }
+
+    [[maybe_unused]] const bool optIsPrivate = keepNewsOffTheNetwork();
 }

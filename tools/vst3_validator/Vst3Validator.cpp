@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include "../plugin_checks/DataFolder.h"
 #include "../plugin_checks/HostedPlugin.h"
 #include "../plugin_checks/Session.h"
 
@@ -308,6 +309,12 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: " << argv[0] << " --plugin=<path to Orbiflux.vst3> [GoogleTest options]\n";
         return 2;
+    }
+
+    if (std::string error; ! orbiflux_checks::prepareDataFolder (error))
+    {
+        std::cerr << error << "\n";
+        return 1;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
