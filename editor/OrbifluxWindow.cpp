@@ -196,7 +196,14 @@ namespace zelvora
         pluginVersion.setLookAndFeel (lookAndFeel.get());
         pluginVersion.setColour (juce::Label::textColourId, lightPanelColour);
 
-        // The news bell is created here once the news feed is part of the plug-in.
+        newsButton = std::make_unique<QV_NewsFeedComponent> (lightPanelColour);
+        newsButton->setVisible (true);
+        addChildComponent (*newsButton);
+        newsButton->setVisible (processor.newsfeedProcessor.enabled);
+        newsButton->helpEnabled = true;
+        newsButton->bubbleParent = this;
+        newsButton->helpText = "News";
+        newsButton->iconSize = 24;
 
         backgroundImage = loadPicture (OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize);
         background.setVisible (true);
@@ -346,7 +353,9 @@ namespace zelvora
         hqButton->buttonLookAndFeel.buttonFont = fontOf (boldTypeface(), 24.0f);
         hqButton->setBounds (randButton->getX() - randButton->getWidth(), preset.getY() - 2, side, side);
 
-        // The news bell goes at (del.right - 20, -6, 80, 80) once it exists.
+        // The bell reaches above the canvas's top edge.
+        if (processor.newsfeedProcessor.enabled)
+            newsButton->setBounds (delButton->getRight() - 20, -6, 80, 80);
 
         pluginVersion.setFont (fontOf (regularTypeface(), 20.0f));
         pluginVersion.setBounds (delButton->getRight() + 40, preset.getY(), 496, side);

@@ -15,6 +15,7 @@
 #include "editor/Typefaces.h"
 #include "editor/widgets/QV_XYScope.h"
 #include "settings/QV_SettingsWindow.h"
+#include "news/QV_NewsFeedComponent.h"
 
 class OrbifluxAudioProcessor;
 class PluginSettings;
@@ -75,7 +76,7 @@ namespace zelvora
         std::unique_ptr<QV_XYScope> xyScope;
         QV_ImageButton syncButton, linkButton;
         juce::Array<FilmStripKnob*> knobs;
-        // The news bell (newsButton) joins here with the news feed.
+        std::unique_ptr<QV_NewsFeedComponent> newsButton;
         bool newsHandedOver = false, newsSaved = false;
         juce::String displayedPresetName;
         juce::Random random;

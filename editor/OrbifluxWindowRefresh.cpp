@@ -29,8 +29,19 @@ namespace zelvora
             }
         }
 
-        // The news hand-over to the bell and the read-state write of the news cache come here
-        // once the news feed is part of the plug-in.
+        // Once per panel each: the bell gets the news when they are ready, and the cache is
+        // rewritten once the user has seen them.
+        if (auto& news = processor.newsfeedProcessor; news.enabled)
+        {
+            if (! newsHandedOver)
+                newsHandedOver = handOverNews (news, *newsButton);
+
+            if (! newsSaved && saveNewsReadState (news, *newsButton))
+            {
+                newsSaved = true;
+                repaint();
+            }
+        }
 
         pluginVersion.setText (juce::String (" - v") + OrbifluxAudioProcessor::versionString, juce::dontSendNotification);
 

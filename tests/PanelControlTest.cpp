@@ -307,3 +307,53 @@ TEST (PanelControls, LogoMenuLinksLeadToTheMakersOwnSite)
     EXPECT_TRUE (f.panel().aboutBox.isVisible());
     EXPECT_EQ (f.panel().logoMenu.getSelectedId(), 0);
 }
+
+TEST (PanelControls, BellSitsAboveTheCanvasAndTakesTheNewsOncePerPanel)
+{
+    EditorFixture f;
+    auto& news = f.processor->newsfeedProcessor;
+
+    for (int i = 0; i < 100 && ! news.ready; ++i)
+        pumpMessages (20);
+
+    ASSERT_TRUE (news.ready) << "the news timer finishes even without a news service";
+
+    // A fresh panel, with news waiting for it.
+    f.editor.reset();
+    NewsItem first, second;
+    first.id = 7;
+    first.title = "First";
+    second.id = 8;
+    second.title = "Second";
+    news.items = { first, second };
+    news.unreadCount = 2;
+    news.hasUnread = false;
+    f.openEditor (false);
+
+    auto& panel = f.panel();
+    auto& bell = *panel.newsButton;
+    EXPECT_TRUE (bell.isVisible());
+    EXPECT_EQ (bell.getBounds(), juce::Rectangle<int> (1327, -6, 80, 80));
+    EXPECT_EQ (bell.helpText, "News");
+    EXPECT_TRUE (bell.helpEnabled);
+    EXPECT_EQ (bell.bubbleParent, &panel);
+    EXPECT_EQ (bell.iconSize, 24);
+
+    panel.refreshGUI();
+    EXPECT_TRUE (panel.newsHandedOver);
+    ASSERT_EQ (bell.items.size(), 2);
+    EXPECT_EQ (bell.items[1].title, "Second");
+    EXPECT_EQ (bell.notification.unreadCount, 2);
+
+    // Handed over once: later changes wait for the next editor.
+    news.unreadCount = 5;
+    panel.refreshGUI();
+    EXPECT_EQ (bell.notification.unreadCount, 2);
+
+    // Once the menu has been seen, the badge follows the news object's count.
+    EXPECT_FALSE (panel.newsSaved);
+    bell.readFlag = true;
+    panel.refreshGUI();
+    EXPECT_TRUE (panel.newsSaved);
+    EXPECT_EQ (bell.notification.unreadCount, 5);
+}
