@@ -5,6 +5,7 @@
 # Tests, benchmarks and tools link orbiflux_core.
 
 set(ORBIFLUX_FORMATS VST3 LV2 Standalone)
+set(ORBIFLUX_SUPPORT_EMAIL "support@zelvora.com")
 if(ORBIFLUX_AAX_SDK_PATH)
     juce_set_aax_sdk_path("${ORBIFLUX_AAX_SDK_PATH}")
     list(APPEND ORBIFLUX_FORMATS AAX)
@@ -17,6 +18,7 @@ juce_add_plugin(Orbiflux
     VERSION 1.4.1
     COMPANY_NAME "Zelvora"
     COMPANY_WEBSITE "https://www.zelvora.com"
+    COMPANY_EMAIL "${ORBIFLUX_SUPPORT_EMAIL}"
     BUNDLE_ID "com.zelvora.orbiflux"
     PLUGIN_MANUFACTURER_CODE ZlVr
     PLUGIN_CODE Vizo
@@ -95,9 +97,12 @@ target_link_libraries(Orbiflux
         juce::juce_recommended_warning_flags)
 target_link_libraries(orbiflux_core INTERFACE Orbiflux)
 
-# JUCE's LV2 wrapper declares every effect as a plain lv2:Plugin; add the modulator class.
+# JUCE's LV2 wrapper declares every effect as a plain lv2:Plugin; add the modulator class. It
+# also writes the maker's address as a bare IRI, which hosts resolve to a file in the bundle;
+# make it a mailto: address.
 add_custom_command(TARGET Orbiflux_LV2 POST_BUILD
-    COMMAND sed -i "s/a lv2:Plugin ;/a lv2:Plugin , lv2:ModulatorPlugin ;/"
+    COMMAND sed -i -e "s/a lv2:Plugin ;/a lv2:Plugin , lv2:ModulatorPlugin ;/"
+            -e "s/foaf:mbox <${ORBIFLUX_SUPPORT_EMAIL}>/foaf:mbox <mailto:${ORBIFLUX_SUPPORT_EMAIL}>/"
             "$<TARGET_FILE_DIR:Orbiflux_LV2>/dsp.ttl"
     VERBATIM)
 

@@ -128,6 +128,16 @@ namespace
         result.isLooping = pos.getIsLooping();
     }
 
+    // Moves a position on by a number of samples played at its tempo.
+    void advancePosition (juce::AudioPlayHead::CurrentPositionInfo& position, int samples, double rate) noexcept
+    {
+        position.timeInSamples += samples;
+        position.timeInSeconds += (double) samples / rate;
+
+        if (std::isfinite (position.bpm) && position.bpm > 0.0)
+            position.ppqPosition += (double) samples * position.bpm / (60.0 * rate);
+    }
+
     // One dry sample out of a ring buffer, delayed by a fractional number of samples plus the
     // one sample of read-before-write.
     float readDelayed (const ModDelayLine& line, float delay) noexcept
@@ -190,12 +200,26 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     // an HQ switch inside updateParameters both derive the DSP rate from it.
     sampleRate = newSampleRate;
 
+    // The current values are announced rather than a snapshot, so a change arriving from
+    // another thread meanwhile is not undone.
+    const auto announceValues = [this]
+    {
+        for (auto* p : getParameters())
+            p->sendValueChangedMessageToListeners (p->getValue());
+    };
+
     if (firstPreparePending)
     {
         prepareDsp (hqActive ? newSampleRate * 2.0 : newSampleRate);
         updateParameters();
         reset();
         firstPreparePending = false;
+
+        // Hosts that read the values from the plug-in (LV2 hosts learn them only from change
+        // notifications) see them from the start: the constructor set them before any host
+        // was listening. Not from inside a block, where it would take JUCE's listener lock.
+        if (! preparingInsideBlock)
+            announceValues();
     }
     else if (rateChanged)
     {
@@ -204,11 +228,8 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
         reset();
 
         // Re-announce every value after the rebuild so the host sees the state is unchanged,
-        // and make the next block copy everything again. The current value is sent rather
-        // than a snapshot, so a change arriving from another thread meanwhile is not undone.
-        for (auto* p : getParameters())
-            p->sendValueChangedMessageToListeners (p->getValue());
-
+        // and make the next block copy everything again.
+        announceValues();
         parametersChanged.store (true, std::memory_order_release);
     }
 }
@@ -357,7 +378,10 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // Everything block-sized (oversampler, dry buffers) is sized by prepareToPlay. A host that
     // skips it, or sends more than it announced, gets what JUCE's own clients do in that case.
     if (firstPreparePending || numSamples > blockSize)
+    {
+        const juce::ScopedValueSetter<bool> insideBlock (preparingInsideBlock, true);
         prepareToPlay (sampleRate, juce::jmax (blockSize, numSamples));
+    }
 
     const ScopedFlushDenormals noDenormals;
 
@@ -384,17 +408,41 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         }
     }
 
-    if (! hostGavePosition)
+    if (hostGavePosition)
+    {
+        hadHostPosition = true;
+    }
+    else if (hadHostPosition)
+    {
+        // Hosts may send the position only when the transport or the tempo changes (LV2
+        // allows it). In between, the last tempo, metre and playing state hold, and the
+        // position moves on by what has been played since.
+        if (positionInfo.isPlaying)
+            advancePosition (positionInfo, samplesInLastBlock, sampleRate);
+
+        hostGavePosition = true;
+    }
+    else
+    {
         positionInfo.resetToDefault();
+    }
+
+    samplesInLastBlock = numSamples;
 
     const bool sync = syncEnabled.load (std::memory_order_relaxed);
 
-    // 3. Song start: synced LFOs start their cycle with the song.
-    if (hostGavePosition && positionInfo.ppqPosition == 0.0 && sync)
+    // 3. Song start: synced LFOs start their cycle with the song, once when the position
+    // arrives there. Restarting them in every block while the transport waits at the start
+    // would hold them still and buzz at the block rate.
+    const bool atSongStart = hostGavePosition && positionInfo.ppqPosition == 0.0;
+
+    if (atSongStart && ! wasAtSongStart && sync)
     {
         dsp.tremoloLfo.resetPhase();
         dsp.pannerLfo.resetPhase();
     }
+
+    wasAtSongStart = atSongStart;
 
     // 4. Tempo and time signature: synced rates follow at once, not one block later.
     const double bpm = positionInfo.bpm;
@@ -414,10 +462,16 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     // 5. Division boundaries restart the synced LFOs. The period is counted in DSP samples
     // while the host counts host samples, so under HQ only every second boundary matches.
-    if (positionInfo.isPlaying && sync)
+    // The metre scales the period as it scales the synced rate, so that a restart lands
+    // where the LFO is at the start of its cycle anyway. SYNC as the tempo step may just
+    // have copied it.
+    if (positionInfo.isPlaying && syncEnabled.load (std::memory_order_relaxed))
     {
         const double dspRate = hqActive ? sampleRate * 2.0 : sampleRate;
-        const auto samplesPerBeat = (float) (dspRate * (double) (60.0f / (float) tempo));
+        auto samplesPerBeat = (float) (dspRate * (double) (60.0f / (float) tempo));
+
+        if (timeSigNumerator != timeSigDenominator)
+            samplesPerBeat *= (float) timeSigDenominator / (float) timeSigNumerator;
 
         const auto periodT = divisionPeriod (noteDivisionBeats[tremoloSyncIndex.load (std::memory_order_relaxed)], samplesPerBeat);
         const auto periodP = divisionPeriod (noteDivisionBeats[pannerSyncIndex.load (std::memory_order_relaxed)], samplesPerBeat);

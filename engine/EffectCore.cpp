@@ -317,6 +317,28 @@ namespace
             d.pannerValue2Smoother.target = in.lowRotor[i];
         };
 
+        // Blocks that the current type does not use follow the input or rest (see
+        // processEffect): the wow line stores its input, and the rotary's filters rest, so
+        // that the audio they held is never heard again.
+        if (d.pannerType != orbiflux::rotary)
+        {
+            for (auto* f : { &d.crossoverLowLeft, &d.crossoverLowRight, &d.crossoverHighLeft, &d.crossoverHighRight })
+                f->ic1 = f->ic2 = 0.0;
+
+            std::fill (std::begin (d.rotorAllpassStates), std::end (d.rotorAllpassStates), DspState::AllpassState {});
+        }
+
+        if (d.pannerType != orbiflux::wowFlutter)
+        {
+            float mono[mainChunk];
+
+            for (int i = 0; i < numSamples; ++i)
+                mono[i] = (left[i] + (stereo ? right[i] : left[i])) * wowMonoGain;
+
+            d.wowDelay.setDelaySamples (millisecondsToSamples (wowBaseMs, fs));
+            d.wowDelay.write (mono, numSamples);
+        }
+
         switch (d.pannerType)
         {
             case orbiflux::panner:
@@ -486,10 +508,34 @@ void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextRepla
         }
     }
 
+    // Blocks of the tremolo section that the current type does not use keep following the
+    // input, so that a switch to another type never plays old audio or starts from silence:
+    // the vibrato lines store the section's input (the right line, in a one-channel block,
+    // the channel a Chorus Vibe would give it), and the photocell's lamps and cells keep
+    // their light loop going.
+    const int type = dsp.tremoloType;
+    const bool vibratoType = type == orbiflux::vibrato || type == orbiflux::chorusVibe || type == orbiflux::harmonicVibe;
+
+    const float vibratoBaseDelay = millisecondsToSamples (vibratoBaseMs, dsp.dspSampleRate);
+
+    if (! vibratoType)
+    {
+        dsp.vibratoDelayLeft.setDelaySamples (vibratoBaseDelay);
+        dsp.vibratoDelayLeft.write (left, n);
+    }
+
+    if (! vibratoType || (! stereo && type != orbiflux::chorusVibe))
+    {
+        dsp.vibratoDelayRight.setDelaySamples (vibratoBaseDelay);
+        dsp.vibratoDelayRight.write (right, n);
+    }
+
     // Photocell network, over the whole block before the main loop. For a one-channel block
     // right is left: the network then gives the channel its left side's output.
-    if (dsp.tremoloType == orbiflux::vibe68 || dsp.tremoloType == orbiflux::chorusVibe68)
-        dsp.photocell.process (left, right, n, dsp.tremoloType, dsp.vibeLfoLeft, dsp.vibeLfoRight, dsp.vibeWave);
+    if (type == orbiflux::vibe68 || type == orbiflux::chorusVibe68)
+        dsp.photocell.process (left, right, n, type, dsp.vibeLfoLeft, dsp.vibeLfoRight, dsp.vibeWave);
+    else
+        dsp.photocell.keepLightLoop (n, dsp.vibeLfoLeft, dsp.vibeLfoRight, dsp.vibeWave);
 
     if (stereo)
         runMainLoop<true> (dsp, left, right, n);

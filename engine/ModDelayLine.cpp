@@ -93,3 +93,32 @@ float ModDelayLine::processSample (float x) noexcept
 
     return out;
 }
+
+void ModDelayLine::write (const float* x, int numSamples) noexcept
+{
+    if (length <= 0 || numSamples <= 0)
+        return;
+
+    int index = writePosition % length;
+
+    // In runs up to the end of the ring, which leaves the loop free of the wrap test.
+    for (int done = 0; done < numSamples;)
+    {
+        const int run = std::min (numSamples - done, length - index);
+        float* out = buffer.get() + index;
+
+        for (int i = 0; i < run; ++i)
+            out[i] = (1.0f + x[done + i]) - 1.0f;
+
+        done += run;
+        index += run;
+
+        if (index == length)
+            index = 0;
+    }
+
+    lastInput = buffer[(size_t) (index == 0 ? length - 1 : index - 1)];
+    writePosition = index == 0 ? length : index;
+    writePositionFloat = (float) writePosition;
+    delaySmoother.state = delaySmoother.target;
+}

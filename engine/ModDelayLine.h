@@ -37,4 +37,9 @@ struct ModDelayLine
     // a delay of minimumDelaySamples or less passes the input straight through, and one
     // longer than the buffer holds reads its oldest sample.
     float processSample (float x) noexcept;
+
+    // Stores samples as processSample would, without reading: a line that is not selected
+    // keeps the recent input this way, so that switching to it never plays old audio. Its
+    // delay settles on the current target meanwhile.
+    void write (const float* x, int numSamples) noexcept;
 };

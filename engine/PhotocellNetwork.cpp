@@ -1,6 +1,7 @@
 #include "engine/PhotocellNetwork.h"
 #include "engine/QuadratureOsc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +97,9 @@ namespace
     constexpr int lightStretch = 64;
     constexpr int setsPerStretch = lightStretch / coefficientInterval;
 
+    // Samples per step of the light loop while the network's type is not selected.
+    constexpr int idleLightStride = 16;
+
     // Levels above this bias mean "lamps off".
     constexpr float lampsOffBias = 0.599f;
     constexpr double biasScale = 0.6;
@@ -123,6 +127,9 @@ namespace
     constexpr float driveOrigin = stageHalfSwing + 1.0f;
 
     constexpr float sectionGuard = 1e-18f;
+
+    // The first stage's drive from the global feedback while the stages rest (no feedback).
+    constexpr float restingFeedbackDrive = stageHalfSwing + 1.0f;
 
     // A NaN drive selects the floor: a non-finite input cannot poison the sections' memories.
     inline Pair clampDrive (Pair z) noexcept
@@ -378,6 +385,17 @@ struct PhotocellNetwork::Workspace
             return photo;
         }
 
+        // The cells' speed for another sampling period, from the current light level.
+        void retime (float period) noexcept
+        {
+            const Pair x = splat (timeConstantExponent) * photo;
+            const Pair light = fastExponential (x);
+            const Pair t = splat (period);
+            rise = t / (splat (darkTimeConstant) * light + t);
+            decay = splat (1.0f) - t / (splat (fallTimeFactor * darkTimeConstant) * light + t);
+            guessExponent (x * splat (log2OfE));
+        }
+
         // n = ceil(y) for the next sample, kept within +-23 so that (n - 1, n] lies inside the
         // exponential's range; a y that needs its clamps always takes the full exponential.
         void guessExponent (Pair y) noexcept
@@ -559,6 +577,21 @@ struct PhotocellNetwork::Workspace
 //==============================================================================
 namespace
 {
+    // The lamps' drive for the next sample: the lamp LFOs' unipolar values plus the bias,
+    // or dark while the bias says "lamps off".
+    inline Pair nextLampDrive (zelvora::QV_QuadratureOsc& lampLfoLeft, zelvora::QV_QuadratureOsc& lampLfoRight,
+                               int lampWave, float bias) noexcept
+    {
+        lampLfoLeft.tickLinear (lampWave);
+        lampLfoRight.tickLinear (lampWave);
+
+        if (bias < 1.0f)
+            return pairOf ((float) ((lampLfoLeft.output + 1.0) * 0.5) + bias,
+                           (float) ((lampLfoRight.output + 1.0) * 0.5) + bias);
+
+        return splat (0.0f);
+    }
+
     // The record keeps the sections of stage j at j (left) and j + 4 (right).
     inline Pair sidePair (const float* values, int j) noexcept
     {
@@ -579,7 +612,7 @@ namespace
     }
 }
 
-void PhotocellNetwork::load (Workspace& w) const noexcept
+void PhotocellNetwork::loadLight (Workspace& w) const noexcept
 {
     auto& light = w.lightState;
     light.lamp = pairOf (lampLeft, lampRight);
@@ -593,6 +626,11 @@ void PhotocellNetwork::load (Workspace& w) const noexcept
     light.darkTimeConstant = darkTimeConstant;
     light.guessExponent (light.photo * splat (timeConstantExponent) * splat (log2OfE));
     w.drive = pairOf (driveLeft, driveRight);
+}
+
+void PhotocellNetwork::load (Workspace& w) const noexcept
+{
+    loadLight (w);
     w.resistance = pairOf (resistanceLeft, resistanceRight);
     w.lastOutputS1 = Pair {}; // written by every sample
     w.feedbackDrive = pairOf (feedbackDriveLeft, feedbackDriveRight);
@@ -624,7 +662,7 @@ void PhotocellNetwork::load (Workspace& w) const noexcept
     w.feedback = feedback;
 }
 
-void PhotocellNetwork::store (const Workspace& w) noexcept
+void PhotocellNetwork::storeLight (const Workspace& w) noexcept
 {
     const auto& light = w.lightState;
     lampLeft = light.lamp[0];                 lampRight = light.lamp[1];
@@ -636,6 +674,11 @@ void PhotocellNetwork::store (const Workspace& w) noexcept
     const Pair tau = splat (darkTimeConstant) * fastExponential (splat (timeConstantExponent) * light.photo);
     timeConstantLeft = tau[0];                timeConstantRight = tau[1];
     driveLeft = w.drive[0];                   driveRight = w.drive[1];
+}
+
+void PhotocellNetwork::store (const Workspace& w) noexcept
+{
+    storeLight (w);
     resistanceLeft = w.resistance[0];     resistanceRight = w.resistance[1];
     feedbackLeft = w.lastOutputS1[0] * feedback;
     feedbackRight = w.lastOutputS1[1] * feedback;
@@ -705,7 +748,7 @@ void PhotocellNetwork::prepare (double fs) noexcept
     lampLeft = lampRight = 0.0f;
     photoLeft = photoRight = 0.0f;
     feedbackLeft = feedbackRight = 0.0f;
-    feedbackDriveLeft = feedbackDriveRight = (feedbackLeft + 1.0f) * stageHalfSwing + 1.0f;
+    feedbackDriveLeft = feedbackDriveRight = restingFeedbackDrive;
     for (auto& s : stageFeedback)
         s = 0.0f;
 
@@ -728,23 +771,94 @@ void PhotocellNetwork::prepare (double fs) noexcept
     storeCoefficients (unlit);
 }
 
+float PhotocellNetwork::lampBias() const noexcept
+{
+    // No depth means lamps off. A depth below 0 gives no number here, and the comparisons
+    // of nextLampDrive then keep the lamps off as well.
+    const double dp = std::pow ((double) depth, depthCurve);
+    const auto bias = (float) ((1.0 - dp) * biasScale);
+    return bias > lampsOffBias ? 1.0f : bias;
+}
+
+void PhotocellNetwork::keepLightLoop (int numSamples, zelvora::QV_QuadratureOsc& lampLfoLeft,
+                                      zelvora::QV_QuadratureOsc& lampLfoRight, int lampWave) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const float bias = lampBias();
+    Workspace w;
+    loadLight (w);
+    auto lightState = w.lightState;
+    Pair drive = w.drive;
+
+    // The light changes over milliseconds, so while nobody listens it is followed in strides
+    // of a few samples: the lamp exactly for a drive held over the stride, the cells with their
+    // speed for the stride's length. Then the cells get their speed for one sample back, as
+    // the pass expects it, and the samples left over go one by one.
+    const int strides = numSamples / idleLightStride;
+
+    if (strides > 0)
+    {
+        auto coarse = lightState;
+        const float strideDecay = std::pow (lampDecay, (float) idleLightStride);
+        coarse.lampDecay = strideDecay;
+        coarse.lampCoefficient = 1.0f - strideDecay;
+        coarse.samplePeriod = samplePeriod * (float) idleLightStride;
+        coarse.retime (coarse.samplePeriod);
+
+        // The drive is taken from the middle of each stride.
+        constexpr int before = idleLightStride / 2 - 1, after = idleLightStride - before - 1;
+
+        for (int s = 0; s < strides; ++s)
+        {
+            lampLfoLeft.skipTicks (before);
+            lampLfoRight.skipTicks (before);
+            drive = nextLampDrive (lampLfoLeft, lampLfoRight, lampWave, bias);
+            lampLfoLeft.skipTicks (after);
+            lampLfoRight.skipTicks (after);
+            coarse.advance (drive);
+        }
+
+        lightState.lamp = coarse.lamp;
+        lightState.photo = coarse.photo;
+        lightState.retime (samplePeriod);
+    }
+
+    for (int i = strides * idleLightStride; i < numSamples; ++i)
+    {
+        drive = nextLampDrive (lampLfoLeft, lampLfoRight, lampWave, bias);
+        lightState.advance (drive);
+    }
+
+    w.lightState = lightState;
+    w.drive = drive;
+    storeLight (w);
+
+    // The stages rest meanwhile: the audio they held is old by the time the type comes back.
+    for (auto& bank : sections)
+    {
+        std::fill (std::begin (bank.x1), std::end (bank.x1), 0.0f);
+        std::fill (std::begin (bank.y1), std::end (bank.y1), 0.0f);
+    }
+
+    std::fill (std::begin (stageFeedback), std::end (stageFeedback), 0.0f);
+    feedbackLeft = feedbackRight = 0.0f;
+    feedbackDriveLeft = feedbackDriveRight = restingFeedbackDrive;
+}
+
 void PhotocellNetwork::process (float* left, float* right, int numSamples, int tremoloType,
                                 zelvora::QV_QuadratureOsc& lampLfoLeft, zelvora::QV_QuadratureOsc& lampLfoRight,
                                 int lampWave) noexcept
 {
     wet = tremoloType == chorusVibeType ? chorusWet : 1.0f;
     const float dryWeight = 2.0f * (1.0f - wet);
-    const double dp = std::pow ((double) depth, depthCurve);
     directWeight = 1.0f - std::abs (crossFeed);
 
     gainLeft = outputGainScale * (1.0f - 1.0f / (10.0f * std::pow (1.0f - balance, 4.0f) + 1.0f));
     gainRight = outputGainScale * (1.0f - 1.0f / (10.0f * std::pow (1.0f + balance, 4.0f) + 1.0f));
 
-    // No depth means lamps off. A depth below 0 gives no number here, and the comparisons
-    // below then keep the lamps off as well.
-    float bias = (float) ((1.0 - dp) * biasScale);
-    if (bias > lampsOffBias)
-        bias = 1.0f;
+    const float bias = lampBias();
 
     if (numSamples <= 0)
         return;
@@ -754,17 +868,7 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
     Workspace w;
     load (w);
 
-    auto lampDrive = [&]
-    {
-        lampLfoLeft.tickLinear (lampWave);
-        lampLfoRight.tickLinear (lampWave);
-
-        if (bias < 1.0f)
-            return pairOf ((float) ((lampLfoLeft.output + 1.0) * 0.5) + bias,
-                           (float) ((lampLfoRight.output + 1.0) * 0.5) + bias);
-
-        return splat (0.0f);
-    };
+    auto lampDrive = [&] { return nextLampDrive (lampLfoLeft, lampLfoRight, lampWave, bias); };
 
     // For a one-channel block right is left: both sides read the same input, and the left
     // side's result, written last, is the one that stays.

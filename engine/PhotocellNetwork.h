@@ -72,6 +72,12 @@ struct PhotocellNetwork
                   zelvora::QV_QuadratureOsc& lampLfoLeft, zelvora::QV_QuadratureOsc& lampLfoRight,
                   int lampWave) noexcept;
 
+    // What the lamps and cells do over a block while the network's type is not selected: the
+    // lamp LFOs tick and the light loop runs exactly as in process(), so that a switch back
+    // finds the cells lit as if the network had been playing. The stages are left alone.
+    void keepLightLoop (int numSamples, zelvora::QV_QuadratureOsc& lampLfoLeft,
+                        zelvora::QV_QuadratureOsc& lampLfoRight, int lampWave) noexcept;
+
     // 2^(x / ln 2) from a power-of-two table and a quartic; clamped to 2^24 and 2^-24.
     static float fastExp (float x) noexcept;
 
@@ -89,4 +95,7 @@ private:
     void load (Workspace&) const noexcept;
     void store (const Workspace&) noexcept;
     void storeCoefficients (const CoefficientSet&) noexcept;
+    void loadLight (Workspace&) const noexcept;
+    void storeLight (const Workspace&) noexcept;
+    float lampBias() const noexcept;
 };

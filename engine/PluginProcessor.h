@@ -117,6 +117,16 @@ public:
     OnePoleSmoother mixSmoother, inputGainSmoother, outputGainSmoother;
     bool wasPlaying = false;
 
+    // Host position bookkeeping of processBlock: whether any block has carried a position
+    // (later blocks without one carry the last one on), the previous block's length, and
+    // whether the previous block stood at the song start.
+    bool hadHostPosition = false;
+    int samplesInLastBlock = 0;
+    bool wasAtSongStart = false;
+
+    // True while processBlock prepares for a block the host did not prepare for.
+    bool preparingInsideBlock = false;
+
     // Last member, so it goes first: its thread and timer stop before anything else is torn
     // down.
     zelvora::QV_NewsfeedProcessor newsfeedProcessor;

@@ -31,6 +31,10 @@ namespace zelvora
         void setFrequency (float hz);
         void resetPhase() noexcept { phase = 0.0f; }
 
+        // Moves the phase on as the given number of ticks would, without computing outputs
+        // (a held random value is still drawn at each wrap).
+        void skipTicks (int ticks) noexcept { advancePhase ((float) ticks * phaseIncrement); }
+
         // Computes the output for the shape (0..8 tables, 9 held random, 10 smoothed random;
         // any other value keeps the previous output) and advances the phase by one tick.
         void tickLinear (int shapeToUse) noexcept;

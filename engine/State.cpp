@@ -139,10 +139,13 @@ void OrbifluxAudioProcessor::applyStateXml (const juce::XmlElement& element)
             if (const auto height = orbiflux::readLeadingInt (element.getStringAttribute ("newCurrentHeight")); height > 0)
                 editorHeight = height;
 
-        // Locked or not; hosts are not told, the restore is theirs.
+        // Locked or not. The host is told as for every other value: hosts that show the
+        // values the plug-in reports (LV2) would otherwise keep showing, and may send back,
+        // the HQ state from before the restore.
         float hq = 0.0f;
         readNormalisedValue (element, "isHQ", hq);
         hqParam->setValue (hq);
+        hqParam->sendValueChangedMessageToListeners (hq);
     }
 
     for (auto* parameter : getParameters())

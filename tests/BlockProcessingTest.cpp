@@ -1,6 +1,7 @@
 #include "EngineTestHelpers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace engine_test;
@@ -354,23 +355,29 @@ TEST_F (SyncFixture, LinkGivesThePannerTheTremoloDivisionAndTheLowRotorRuns009Hz
     EXPECT_NEAR (rateOf (p.dsp.pannerLfo2), 2.91, 1.0e-4);
 }
 
-TEST_F (SyncFixture, StoppedAtSongStartRestartsEveryBlockAndTransportStartAlwaysRestarts)
+TEST_F (SyncFixture, ArrivingAtSongStartRestartsOnceAndTransportStartAlwaysRestarts)
 {
     h.set (TFREQ, divisionValue (16));
     h.prepare (48000.0, 64);
 
+    head.ppq = 3.0;
+    block();
+
+    // Arriving at the start restarts the synced LFOs; waiting there lets them run on.
     head.ppq = 0.0;
     head.playing = false;
     block();
-    const float afterOne = tremoloLfo().phase;
+    EXPECT_FLOAT_EQ (tremoloLfo().phase, phaseAfter (64));
     block();
-    EXPECT_EQ (tremoloLfo().phase, afterOne);
+    EXPECT_FLOAT_EQ (tremoloLfo().phase, phaseAfter (128));
 
     // Without sync only the transport start restarts the LFOs.
     h.set (SYNC, 0.0f);
+    head.ppq = 2.0;
     block();
+    head.ppq = 0.0;
     block();
-    EXPECT_NE (tremoloLfo().phase, afterOne);
+    EXPECT_NE (tremoloLfo().phase, phaseAfter (64));
 
     head.ppq = 5.0;
     head.playing = true;
@@ -381,28 +388,179 @@ TEST_F (SyncFixture, StoppedAtSongStartRestartsEveryBlockAndTransportStartAlways
     EXPECT_NE (tremoloLfo().phase, phaseAfter (64)); // still playing: no new start
 }
 
-TEST_F (SyncFixture, WithoutAPositionTheDefaultsApplyAndTheSongStartDoesNotReset)
+TEST_F (SyncFixture, StoppedAtSongStartTheSyncedTremoloModulatesWithoutABlockRateBuzz)
+{
+    // 48 kHz in blocks of 256: a restart in every block would put sidebands 187.5 Hz either
+    // side of the tone.
+    constexpr double fs = 48000.0, tone = 1000.0, buzz = fs / 256.0;
+    h.setPlain (TTYPE, 0.0f);
+    h.set (TFREQ, divisionValue (16)); // 2 Hz at 120 bpm
+    h.prepare (fs, 256);
+    head.ppq = 0.0;
+    head.playing = false;
+
+    h.render ((int) fs, 256, [&] (int, int i) { return sine (tone, fs, i, 0.25f); });
+    const auto out = h.render (2 * (int) fs, 256, [&] (int, int i) { return sine (tone, fs, i + (int) fs, 0.25f); })[0];
+
+    // Blackman-Harris weighted Goertzel level of one frequency.
+    const auto level = [&out, fs] (double hz)
+    {
+        const double n = (double) out.size();
+        double re = 0.0, im = 0.0;
+
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const double x = 2.0 * pi * (double) i / n;
+            const double w = 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x);
+            re += w * out[i] * std::cos (2.0 * pi * hz * (double) i / fs);
+            im += w * out[i] * std::sin (2.0 * pi * hz * (double) i / fs);
+        }
+
+        return std::hypot (re, im);
+    };
+
+    const double carrier = level (tone);
+    const double below = 20.0 * std::log10 (level (tone - buzz) / carrier);
+    const double above = 20.0 * std::log10 (level (tone + buzz) / carrier);
+    const double modulation = 20.0 * std::log10 (level (tone + 2.0) / carrier);
+    std::printf ("[ sideband ] block rate %.1f / %.1f dBc, tremolo %.1f dBc\n", below, above, modulation);
+
+    EXPECT_LT (below, -90.0);
+    EXPECT_LT (above, -90.0);
+    EXPECT_GT (modulation, -40.0) << "the tremolo does not modulate";
+}
+
+TEST_F (SyncFixture, BoundariesInOtherMetresFallWhereTheCycleStartsAnyway)
+{
+    // 120 bpm: "1/4" in 3/4 and 6/8 runs at 1.5 Hz, a cycle of 32000 samples at 48 kHz; "1/8"
+    // in 6/8 at 3 Hz, 16000 samples. The boundary period matches the LFO's cycle to a sample,
+    // so a restart moves the phase only by the rounding its running sum gathers over the
+    // division (a few samples' steps), where a period without the metre cut a quarter of it.
+    struct Case { int numerator, denominator, division; double hz; juce::int64 period; };
+    const Case cases[] = { { 3, 4, 16, 1.5, 32000 }, { 6, 8, 16, 1.5, 32000 }, { 6, 8, 19, 3.0, 16000 },
+                           { 4, 4, 16, 2.0, 24000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.numerator) + "/" + std::to_string (c.denominator));
+        Harness fresh (Layout::stereoStereo);
+        FakePlayHead clock;
+        clock.numerator = c.numerator;
+        clock.denominator = c.denominator;
+        clock.playing = true;
+        clock.ppq = 1.0;
+        fresh.p().setPlayHead (&clock);
+        fresh.set (SYNC, 1.0f);
+        fresh.set (TFREQ, divisionValue (c.division));
+        fresh.prepare (48000.0, 64);
+
+        auto& lfo = fresh.p().dsp.tremoloLfo;
+        int restarts = 0;
+
+        for (juce::int64 position = 0; position <= 4 * c.period; position += 64)
+        {
+            clock.timeInSamples = position;
+            const float before = lfo.phase;
+            fresh.processBlock (64, [] (int, int) { return 0.0f; });
+
+            if (position > 0 && position % c.period == 0)
+            {
+                ++restarts;
+                const float jump = std::min (before, 4096.0f - before);
+                EXPECT_LE (jump, 8.0f * lfo.phaseIncrement) << "at " << position;
+            }
+        }
+
+        EXPECT_EQ (restarts, 4);
+        EXPECT_NEAR ((double) lfo.phaseIncrement * 48000.0 / 4096.0, c.hz, c.hz * 1.0e-5);
+        EXPECT_NEAR (4096.0 / (double) lfo.phaseIncrement, (double) c.period, 1.0);
+    }
+}
+
+TEST_F (SyncFixture, SyncSwitchedOffWithATempoChangeStopsTheBoundaryRestartsAtOnce)
+{
+    h.set (TFREQ, divisionValue (16));
+    h.prepare (48000.0, 64);
+    head.playing = true;
+    head.ppq = 1.0;
+    head.timeInSamples = 640;
+    block();
+    block();
+
+    // 90 bpm: a beat is 32000 samples, and 64000 is a boundary.
+    h.set (SYNC, 0.0f);
+    head.bpm = 90.0;
+    head.timeInSamples = 64000;
+    const float before = tremoloLfo().phase;
+    block();
+
+    EXPECT_FALSE (h.p().syncEnabled.load());
+    EXPECT_NE (tremoloLfo().phase, phaseAfter (64)) << "restarted from " << before;
+}
+
+TEST_F (SyncFixture, APositionSentOnlyOnChangesCarriesOn)
 {
     h.set (TFREQ, divisionValue (16));
     h.prepare (48000.0, 64);
     head.bpm = 90.0;
     head.numerator = 6;
     head.denominator = 8;
+    head.playing = true;
+    head.ppq = 4.0;
+    head.timeInSamples = 32000;
     block();
-    EXPECT_EQ (h.p().tempo, 90);
 
+    // From here on the host sends nothing: tempo, metre and transport hold, the position
+    // moves on with the samples played.
     head.hasPosition = false;
-    block();
     const float phase = tremoloLfo().phase;
-    block();
+
+    for (int b = 0; b < 10; ++b)
+        block();
 
     auto& p = h.p();
+    EXPECT_EQ (p.tempo, 90);
+    EXPECT_EQ (p.timeSigNumerator, 6);
+    EXPECT_EQ (p.timeSigDenominator, 8);
+    EXPECT_TRUE (p.positionInfo.isPlaying);
+    EXPECT_EQ (p.positionInfo.timeInSamples, 32000 + 10 * 64);
+    EXPECT_NEAR (p.positionInfo.ppqPosition, 4.0 + 640.0 * 1.5 / 48000.0, 1.0e-9);
+    EXPECT_NEAR (rateOf (tremoloLfo()), 1.5 * 0.75, 1.0e-4);
+    EXPECT_NE (tremoloLfo().phase, phase);
+
+    // Stopped, the position stands still.
+    head.hasPosition = true;
+    head.playing = false;
+    head.timeInSamples = 50000;
+    block();
+    head.hasPosition = false;
+    block();
+    block();
+    EXPECT_EQ (p.positionInfo.timeInSamples, 50000);
+}
+
+TEST (BlockProcessing, WithoutAnyPositionTheDefaultsApplyAndTheSongStartDoesNotReset)
+{
+    Harness h (Layout::stereoStereo);
+    FakePlayHead head;
+    head.hasPosition = false;
+    h.p().setPlayHead (&head);
+    h.set (SYNC, 1.0f);
+    h.set (TDEPTH, 0.5f);
+    h.set (TFREQ, divisionValue (16));
+    h.prepare (48000.0, 64);
+
+    auto& p = h.p();
+    h.processBlock (64, [] (int, int) { return 0.0f; });
+    const float phase = p.dsp.tremoloLfo.phase;
+    h.processBlock (64, [] (int, int) { return 0.0f; });
+
     EXPECT_EQ (p.tempo, 120);
     EXPECT_EQ (p.timeSigNumerator, 4);
     EXPECT_EQ (p.timeSigDenominator, 4);
     EXPECT_FALSE (p.positionInfo.isPlaying);
-    EXPECT_NE (tremoloLfo().phase, phase); // running on: position 0 of the defaults is no song start
-    EXPECT_NEAR (rateOf (tremoloLfo()), 2.0, 1.0e-4);
+    EXPECT_NE (p.dsp.tremoloLfo.phase, phase); // running on: position 0 of the defaults is no song start
+    EXPECT_NEAR ((double) p.dsp.tremoloLfo.phaseIncrement * 48000.0 / 4096.0, 2.0, 1.0e-4);
 }
 
 TEST_F (SyncFixture, AbsurdHostTimingNeverDividesByZeroOrStops)

@@ -191,28 +191,55 @@ TEST (EffectCore, RandomShapeFollowsTheNewHeldValueInTheTickThatDrawsIt)
     EXPECT_EQ (d.pannerValueSmoother.target, (float) oldPanner);
 }
 
-TEST (EffectCore, UnselectedBlocksKeepTheirState)
+TEST (EffectCore, UnselectedBlocksFollowTheInputOrRest)
 {
-    Harness h (Layout::stereoStereo);
-    h.setPlain (TTYPE, 5.0f);
-    h.setPlain (PTYPE, 1.0f);
-    h.set (TDEPTH, 0.8f);
-    h.set (PDEPTH, 0.8f);
-    h.prepare (44100.0, 256);
-    h.render (8192, 256, [] (int c, int i) { return sine (c == 0 ? 300.0 : 450.0, 44100.0, i); });
+    // Two processors on the same input: one keeps 68 Vibe and Leslie, the other switches both
+    // sections away. Smoothers keep their state; the photocells stay lit as in the one still
+    // playing; the vibrato and wow lines hold the latest input; the rotary's filters
+    // rest.
+    const auto input = [] (int c, int i) { return sine (c == 0 ? 300.0 : 450.0, 44100.0, i); };
+    Harness playing (Layout::stereoStereo), switched (Layout::stereoStereo);
 
-    auto& d = h.p().dsp;
-    const float light = d.photocell.photoLeft;
+    for (auto* h : { &playing, &switched })
+    {
+        h->setPlain (TTYPE, 5.0f);
+        h->setPlain (PTYPE, 1.0f);
+        h->set (TDEPTH, 0.8f);
+        h->set (PDEPTH, 0.8f);
+        h->prepare (44100.0, 256);
+        h->render (8192, 256, input);
+    }
+
+    auto& d = switched.p().dsp;
     const float lowRotor = d.pannerValue2Smoother.state;
-    const float firstAllpass = d.rotorAllpassStates[0].previousOutput;
 
-    h.setPlain (TTYPE, 0.0f);
-    h.setPlain (PTYPE, 0.0f);
-    h.render (4096, 256, [] (int c, int i) { return sine (c == 0 ? 300.0 : 450.0, 44100.0, i); });
+    switched.setPlain (TTYPE, 0.0f);
+    switched.setPlain (PTYPE, 0.0f);
+    switched.set (PDEPTH, 0.0f);   // the panner then passes the section's input through
+    playing.render (4096, 256, input);
+    switched.render (4096, 256, input);
 
-    EXPECT_EQ (d.photocell.photoLeft, light);
     EXPECT_EQ (d.pannerValue2Smoother.state, lowRotor);
-    EXPECT_EQ (d.rotorAllpassStates[0].previousOutput, firstAllpass);
+
+    // The idle light loop takes strides of a few samples; it stays within a percent of the
+    // one playing.
+    const auto& lit = playing.p().dsp.photocell;
+    EXPECT_NEAR (d.photocell.lampLeft, lit.lampLeft, 0.01f * lit.lampLeft);
+    EXPECT_NEAR (d.photocell.photoRight, lit.photoRight, 0.01f * lit.photoRight);
+    EXPECT_NEAR (d.photocell.riseLeft, lit.riseLeft, 0.01f * lit.riseLeft);
+    EXPECT_NEAR (d.photocell.decayRight, lit.decayRight, 0.01f * (1.0f - lit.decayRight));
+    EXPECT_EQ (d.photocell.sections[1].y1[0], 0.0f);
+
+    EXPECT_EQ (d.rotorAllpassStates[0].previousOutput, 0.0f);
+    EXPECT_EQ (d.crossoverLowLeft.ic1, 0.0);
+
+    // The newest sample of each line is the section input of the block's last sample: the
+    // pre-gained input for the vibrato lines, the scaled mono sum for the wow line.
+    const auto newest = [] (const ModDelayLine& line) { return line.buffer[(size_t) (line.writePosition - 1)]; };
+    const float preGain = std::pow (10.0f, -0.6f);
+    EXPECT_NEAR (newest (d.vibratoDelayLeft), input (0, 4095) * preGain, 1.0e-4f);
+    EXPECT_NEAR (newest (d.vibratoDelayRight), input (1, 4095) * preGain, 1.0e-4f);
+    EXPECT_NE (newest (d.wowDelay), 0.0f);
 }
 
 TEST (EffectCore, OneChannelBlocksRunTheLeftChainOnce)

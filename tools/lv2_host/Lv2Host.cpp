@@ -446,10 +446,11 @@ namespace lv2host
         pending.emplace_back (index, value);
     }
 
-    void Instance::setTimePosition (const TimePosition& p)
+    void Instance::setTimePosition (const TimePosition& p, bool everyRun)
     {
         position = p;
         sendPosition = true;
+        sendPositionOnce = ! everyRun;
     }
 
     void Instance::clearTimePosition() { sendPosition = false; }
@@ -506,6 +507,9 @@ namespace lv2host
             lv2_atom_forge_key (&forge, u.timeBeatUnit);
             lv2_atom_forge_int (&forge, position.beatUnit);
             lv2_atom_forge_pop (&forge, &object);
+
+            if (sendPositionOnce)
+                sendPosition = false;
         }
 
         for (const auto& [index, value] : sending)

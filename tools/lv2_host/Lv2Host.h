@@ -134,8 +134,10 @@ namespace lv2host
         // Queues a patch:Set of a patch:writable parameter for the next run. Any thread.
         void setParameter (int index, float value);
 
-        // Sent with every following run, as hosts with a transport do.
-        void setTimePosition (const TimePosition&);
+        // Sent with every following run, as hosts with a transport do; or, with everyRun
+        // false, with the next run only, as hosts that send it only when the transport or
+        // the tempo changes do (jalv).
+        void setTimePosition (const TimePosition&, bool everyRun = true);
         void clearTimePosition();
 
         void setEnabled (bool);
@@ -206,6 +208,7 @@ namespace lv2host
         std::vector<LV2_URID> parameterUrids;
         bool stateChanged = false;
         bool sendPosition = false;
+        bool sendPositionOnce = false;
         TimePosition position;
 
         struct Urids

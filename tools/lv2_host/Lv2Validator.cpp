@@ -18,8 +18,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
+#include <map>
+#include <random>
 
 using namespace orbiflux_checks;
 
@@ -93,34 +97,6 @@ namespace
         }
 
         return state;
-    }
-
-    // The text of the plug-in's own state block (JUCE keeps it base64-encoded as one string).
-    std::string stateText (const lv2host::State& state)
-    {
-        for (const auto& entry : state)
-        {
-            if (entry.type == LV2_ATOM__String)
-            {
-                const std::string encoded (entry.value.begin(), std::find (entry.value.begin(), entry.value.end(), (std::uint8_t) 0));
-                const auto block = lv2host::decodeJuceBase64 (encoded);
-                return std::string (block.begin(), block.end());
-            }
-        }
-
-        return {};
-    }
-
-    bool attributeOf (const std::string& xml, const std::string& name, float& value)
-    {
-        const auto key = " " + name + "=\"";
-        const auto at = xml.find (key);
-
-        if (at == std::string::npos)
-            return false;
-
-        value = std::strtof (xml.c_str() + at + key.size(), nullptr);
-        return true;
     }
 
     class Lv2Plugin : public HostedPlugin
@@ -205,12 +181,10 @@ namespace
         Transport transport;
     };
 
-    // After a restore an LV2 host learns the values from the plug-in's patch:Set messages in
-    // the next run. A value the plug-in does not announce is read from its own state instead,
-    // and named, since a host would not see it change.
-    std::vector<float> readBackLv2 (HostedPlugin& plugin)
+    // Runs one block of silence, as a host does after instantiating or restoring; returns the
+    // parameter values the plug-in announced in it.
+    std::map<int, float> runAndCollectAnnouncements (lv2host::Instance& lv2)
     {
-        auto& lv2 = static_cast<Lv2Plugin&> (plugin).lv2();
         std::vector<float> silence ((size_t) lv2.maxBlockLength(), 0.0f);
         std::vector<const float*> in ((size_t) lv2.numAudioInputs(), silence.data());
         std::vector<std::vector<float>> outBuffers ((size_t) lv2.numAudioOutputs(), std::vector<float> (silence.size()));
@@ -220,32 +194,22 @@ namespace
             out.push_back (b.data());
 
         lv2.run (in.data(), out.data(), 64);
-        const auto reported = lv2.takeReportedParameters();
-        const auto xml = stateText (lv2.saveState());
+        return lv2.takeReportedParameters();
+    }
 
+    // After a restore an LV2 host learns the values only from the plug-in's patch:Set messages
+    // in the next run. A value the plug-in does not announce reads as NaN, which no check
+    // takes for the restored one.
+    std::vector<float> readBackLv2 (HostedPlugin& plugin)
+    {
+        const auto reported = runAndCollectAnnouncements (static_cast<Lv2Plugin&> (plugin).lv2());
         std::vector<float> values;
-        std::string unannounced;
 
         for (int i = 0; i < numPluginParameters; ++i)
         {
             const auto found = reported.find (i);
-
-            if (found != reported.end())
-            {
-                values.push_back (found->second);
-                continue;
-            }
-
-            std::string name = parameterNames[i];
-            name.erase (std::remove (name.begin(), name.end(), ' '), name.end());
-            float v = -1.0f;
-            attributeOf (xml, name, v);
-            values.push_back (v);
-            unannounced += (unannounced.empty() ? "" : ", ") + std::string (parameterIds[i]);
+            values.push_back (found != reported.end() ? found->second : std::numeric_limits<float>::quiet_NaN());
         }
-
-        if (! unannounced.empty())
-            std::cout << "[   note   ] restored but not announced to the host: " << unannounced << std::endl;
 
         return values;
     }
@@ -278,6 +242,12 @@ TEST (Lv2Bundle, DeclaresIdentityClassPortsAndFeatures)
                      || feature == LV2_BUF_SIZE__boundedBlockLength) << "requires " << feature;
 
     EXPECT_TRUE (contains (info.extensionData, LV2_STATE__interface));
+
+    // The maker's address as hosts show it (lv2info), not a path inside the bundle.
+    LilvNode* email = lilv_plugin_get_author_email (theWorld->plugin());
+    ASSERT_NE (email, nullptr);
+    EXPECT_STREQ (lilv_node_as_uri (email), "mailto:support@zelvora.com");
+    lilv_node_free (email);
 }
 
 TEST (Lv2Bundle, DeclaresFourteenParametersWithTheirDefaults)
@@ -319,6 +289,101 @@ TEST (Lv2Bundle, InstantiatesProcessesAndReportsNoLatencyByDefault)
     EXPECT_TRUE (health.bounded()) << health.describe();
     EXPECT_GT (health.rms(), 0.05);
     EXPECT_EQ (plugin.latencySamples(), 0);
+}
+
+TEST (Lv2Host, InstantiationAndRestoreAnnounceEveryValue)
+{
+    // A host that shows what the plug-in reports: a new instance tells it every default, and
+    // a restore every restored value, HQ too, even where the host had set others.
+    Lv2Plugin shown, source;
+    ASSERT_TRUE (shown.valid() && source.valid());
+
+    const auto fresh = runAndCollectAnnouncements (shown.lv2());
+    for (int i = 0; i < numPluginParameters; ++i)
+    {
+        const auto found = fresh.find (i);
+        ASSERT_NE (found, fresh.end()) << parameterIds[i] << " not announced";
+        EXPECT_EQ (found->second, theWorld->info().parameters[(size_t) i].defaultValue) << parameterIds[i];
+    }
+
+    std::mt19937 random (8);
+    std::vector<float> restored, before;
+    randomiseParameters (source, random, true, &restored);
+    randomiseParameters (shown, random, true, &before);
+    source.setParameter (HQ, 0.0f);
+    shown.setParameter (HQ, 1.0f);
+    restored[HQ] = 0.0f;
+    runAndCollectAnnouncements (source.lv2());
+    runAndCollectAnnouncements (shown.lv2());
+    ASSERT_GT (shown.latencySamples(), 0) << "HQ on reports the oversampler's latency";
+
+    shown.lv2().restoreState (source.lv2().saveState());
+    const auto announced = runAndCollectAnnouncements (shown.lv2());
+
+    for (int i = 0; i < numPluginParameters; ++i)
+    {
+        EXPECT_EQ (announced.count (i), 1u) << parameterIds[i] << " not announced";
+        EXPECT_FLOAT_EQ (shown.lv2().knownValue (i), restored[(size_t) i]) << parameterIds[i];
+    }
+
+    EXPECT_EQ (shown.latencySamples(), 0);
+}
+
+TEST (Lv2Host, PositionSentOnlyOnceKeepsTheSyncedRate)
+{
+    // jalv sends time:Position only when the transport or the tempo changes. At 90 bpm the
+    // panner synced to "1/4" turns at 1.5 Hz: 32000 samples per cycle at 48 kHz. A constant
+    // input shows the pan law's left gain, whose cycle is the LFO's.
+    Lv2Plugin plugin;
+    ASSERT_TRUE (plugin.valid());
+    auto& lv2 = plugin.lv2();
+
+    const std::pair<int, float> settings[] = {
+        { TTYPE, 0.0f }, { TDEPTH, 0.0f }, { PTYPE, 0.0f }, { PWAVE, 0.0f }, { PDEPTH, 1.0f },
+        { PFREQ, 16.5f / 26.0f }, { SYNC, 1.0f }, { LINK, 0.0f }, { MIX, 1.0f }, { HQ, 0.0f },
+        { IGAIN, gainAtZeroDb }, { OGAIN, gainAtZeroDb }
+    };
+
+    for (const auto& [index, value] : settings)
+        lv2.setParameter (index, value);
+
+    lv2host::TimePosition start;
+    start.bpm = 90.0;
+    start.playing = true;
+    lv2.setTimePosition (start, false);
+
+    constexpr int block = 256;
+    constexpr double rate = 48000.0;
+    std::vector<float> input ((size_t) block, 0.25f);
+    std::vector<const float*> in ((size_t) lv2.numAudioInputs(), input.data());
+    std::vector<std::vector<float>> outBuffers ((size_t) lv2.numAudioOutputs(), std::vector<float> ((size_t) block));
+    std::vector<float*> out;
+
+    for (auto& b : outBuffers)
+        out.push_back (b.data());
+
+    std::vector<float> left;
+
+    for (int done = 0; done < 14 * (int) rate; done += block)
+    {
+        lv2.run (in.data(), out.data(), block);
+        left.insert (left.end(), outBuffers[0].begin(), outBuffers[0].end());
+    }
+
+    left.erase (left.begin(), left.begin() + (long) rate); // settling
+    const auto [low, high] = std::minmax_element (left.begin(), left.end());
+    const float middle = 0.5f * (*low + *high);
+    std::vector<double> rises;
+
+    for (size_t i = 1; i < left.size(); ++i)
+        if (left[i - 1] < middle && left[i] >= middle)
+            rises.push_back ((double) (i - 1) + (middle - left[i - 1]) / (left[i] - left[i - 1]));
+
+    ASSERT_GE (rises.size(), 10u);
+    const double period = (rises.back() - rises.front()) / (double) (rises.size() - 1);
+    const double error = period / 32000.0 - 1.0;
+    std::printf ("[ period   ] %.1f samples, %+.4f %% off\n", period, 100.0 * error);
+    EXPECT_LT (std::abs (error), 0.001);
 }
 
 //==============================================================================
