@@ -1,6 +1,6 @@
 // Editor widget costs: scanning a preset tree of 10 000 presets into the preset box's lists and
 // menu (the work of every click on the box), and painting one film-strip knob from the real
-// embedded strips at the editor's default and largest scale.
+// embedded strips at the scales of the editor's three window sizes and at full size.
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,4 +87,4 @@ namespace
 
 BENCHMARK (presetMenuRefresh)->Unit (benchmark::kMillisecond);
 BENCHMARK (presetMenuBuild)->Unit (benchmark::kMillisecond);
-BENCHMARK (knobPaint)->Arg (50)->Arg (75)->Arg (150)->Unit (benchmark::kMicrosecond);
+BENCHMARK (knobPaint)->Arg (33)->Arg (50)->Arg (75)->Arg (100)->Unit (benchmark::kMicrosecond);

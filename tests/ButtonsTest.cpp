@@ -60,12 +60,13 @@ namespace
 
 TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving)
 {
+    const auto entered = juce::Time::getMillisecondCounter();
     prev.mouseEnter (mouseAt (prev));
     EXPECT_TRUE (prev.isHelpTimerRunning());
-    runFor (300);
-    EXPECT_EQ (prev.helpBubble, nullptr) << "not before 500 ms";
+    EXPECT_EQ (prev.helpBubble, nullptr);
 
-    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 1000));
+    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - entered, 495u) << "not before 500 ms";
     auto& bubble = *prev.helpBubble;
     EXPECT_TRUE (bubble.isVisible());
     EXPECT_EQ (bubble.getParentComponent(), &panel);

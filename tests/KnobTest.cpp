@@ -404,3 +404,30 @@ TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndAreDecodedOnce)
         EXPECT_GT (countOpaquePixels (render (first)), c.width * c.height / 10) << "the last frame is drawn";
     }
 }
+
+TEST_F (KnobFixture, ValueBubbleDrawsItsTextInARoundedBox)
+{
+    lookAndFeel.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xd9313030));
+    lookAndFeel.setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xd9f6f3ed));
+    lookAndFeel.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xd9f6f3ed));
+    auto& knob = addKnob (makeStrip (186, 170, 128), 128, "TDEPTH", true);
+    knob.setValue (0.7, juce::dontSendNotification);
+    knob.mouseEnter (mouseAt (knob));
+
+    auto& bubble = *knob.valueBubble;
+    int contentW = 0, contentH = 0;
+    bubble.getContentSize (contentW, contentH);
+    EXPECT_EQ (contentH, 38);
+
+    const auto image = render (bubble);
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "room around the body, no arrow";
+    const auto centre = image.getBounds().getCentre();
+    // The translucent body (over the library's soft shadow).
+    EXPECT_GE (image.getPixelAt (centre.x - contentW / 2 + 6, centre.y).getAlpha(), 0xd9) << "body beside the text";
+
+    // Light text on the dark body: some pixels well above the body's brightness.
+    int light = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        light += image.getPixelAt (x, centre.y).getBrightness() > 0.6f ? 1 : 0;
+    EXPECT_GT (light, 4);
+}

@@ -2,6 +2,7 @@
 #include "WidgetTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/QV_PresetMenu.h"
+#include "editor/Typefaces.h"
 
 using zelvora::QV_PresetMenu;
 using namespace widgettest;
@@ -393,4 +394,31 @@ TEST (PresetMenuBadInput, TenThousandPresetsAreAllListedInNaturalOrder)
 
     const auto menu = box.buildMenu();
     EXPECT_EQ (menu.getNumItems(), 10001) << "the presets and the folder item; separators are not counted";
+}
+
+TEST_F (FactoryTree, TheBoxDrawsOnlyItsNameInTheLabelFontOfItsName)
+{
+    pluginLookAndFeel lookAndFeel;
+    box.setName ("presetMenu");
+    box.setLookAndFeel (&lookAndFeel);
+    for (const auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId })
+        box.setColour (id, juce::Colours::transparentBlack);
+    box.setColour (juce::ComboBox::textColourId, juce::Colour (0xfff6f3ed));
+    box.setJustificationType (juce::Justification::centred);
+    box.setBounds (0, 0, 450, 54);
+    box.currentIndex = 0;
+    box.setPresetModified (true);
+
+    const auto image = render (box);
+    EXPECT_EQ (maxAlpha (image, { 0, 0, 150, 54 }), 0) << "no frame, arrow or background";
+    EXPECT_GT (countOpaquePixels (image, 200), 100) << "the name";
+
+    juce::Label* label = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getName(), "presetMenu");
+    EXPECT_EQ (lookAndFeel.getLabelFont (*label).getTypefacePtr(), regularTypeface());
+    box.setLookAndFeel (nullptr);
 }
