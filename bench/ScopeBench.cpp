@@ -1,16 +1,17 @@
-// The XY scope's message-thread cost per 50 ms tick. "percent_of_tick" is the share of one
-// core that a tick every 50 ms takes (CPU time per tick / 50 ms x 100).
-//   ScopeTick/<mode>          a moving trail: the new point and the redraw into the image only
-//   ScopeTickIdle             an unchanged trail: the check that keeps the picture
-//   ScopeFrame/<width>/<mode> a moving trail in the open editor: the new point, the redraw and
+// The XY scope's message-thread cost per 50 ms tick. "core_percent" is the share of one core
+// that one tick every 50 ms takes (process CPU time per tick / 50 ms x 100).
+//   scopeTick/<mode>          a moving trail: the new point and the redraw into the image only
+//   scopeTickIdle             an unchanged trail: the check that keeps the picture
+//   scopeFrame/<width>/<mode> a moving trail in the open editor: the new point, the redraw and
 //                             the repaint it asks for as the host draws it (the changed part of
 //                             the panel: background below, the scope at alpha 0.5) at the
 //                             editor's scale for a window <width> wide
-//   ScopeGlow/<juce>          the glow alone: 1 = JUCE's GlowEffect, 0 = the scope's own
+//   glowOnly/<juce>           the glow alone: 1 = JUCE's GlowEffect, 0 = the scope's own
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cmath>
+#include <ctime>
 #include "editor/widgets/QV_XYScope.h"
 #include "OrbifluxBinaryData.h"
 
@@ -19,12 +20,23 @@ namespace
     constexpr double tickSeconds = 0.05;
     constexpr int scopeSize = 300;
 
-    void reportShareOfTick (benchmark::State& state)
+    // Process CPU time over a benchmark's loop, reported as the share of one core it takes
+    // at one iteration per 50 ms tick.
+    struct ShareOfTick
     {
-        // A rate counter, inverted: CPU seconds / (iterations x 50 ms), in percent.
-        state.counters["percent_of_tick"] = benchmark::Counter ((double) state.iterations() * tickSeconds / 100.0,
-                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    }
+        explicit ShareOfTick (benchmark::State& s) : state (s) {}
+
+        ~ShareOfTick()
+        {
+            const auto seconds = (double) (std::clock() - start) / CLOCKS_PER_SEC;
+
+            if (state.iterations() > 0)
+                state.counters["core_percent"] = seconds / ((double) state.iterations() * tickSeconds) * 100.0;
+        }
+
+        benchmark::State& state;
+        const std::clock_t start = std::clock();
+    };
 
     // The modulation point of a tremolo and a panner running at different rates, as the
     // panel's refresh maps it into the scope.
@@ -57,13 +69,14 @@ namespace
         BenchScope s ((int) state.range (0));
         int tick = zelvora::QV_XYScope::maxTrailPoints;
 
+        const ShareOfTick share (state);
+
         for (auto _ : state)
         {
             s.scope.addTrailPoint (modulationPoint (tick++));
             benchmark::DoNotOptimize (s.scope.updateImage());
         }
 
-        reportShareOfTick (state);
     }
 
     void scopeTickIdle (benchmark::State& state)
@@ -76,13 +89,14 @@ namespace
 
         s.scope.updateImage();
 
+        const ShareOfTick share (state);
+
         for (auto _ : state)
         {
             s.scope.addTrailPoint (still);
             benchmark::DoNotOptimize (s.scope.updateImage());
         }
 
-        reportShareOfTick (state);
     }
 
     struct Background : juce::Component
@@ -115,6 +129,7 @@ namespace
         juce::Image window (juce::Image::ARGB, windowWidth, windowHeight, true);
         const auto toWindow = juce::AffineTransform::scale (scale);
         int tick = zelvora::QV_XYScope::maxTrailPoints;
+        const ShareOfTick share (state);
 
         for (auto _ : state)
         {
@@ -123,15 +138,17 @@ namespace
             if (! s.scope.updateImage())
                 continue;
 
-            const auto dirty = (s.scope.getChangedArea() + s.scope.getPosition()).toFloat()
-                                   .transformedBy (toWindow).getSmallestIntegerContainer();
+            juce::RectangleList<int> dirty;
+
+            for (const auto& area : s.scope.getRepaintRegion())
+                dirty.add ((area + s.scope.getPosition()).toFloat().transformedBy (toWindow).getSmallestIntegerContainer());
+
             juce::Graphics g (window);
             g.reduceClipRegion (dirty);
             g.addTransform (toWindow);
             panel.paintEntireComponent (g, true);
         }
 
-        reportShareOfTick (state);
     }
 
     void glowOnly (benchmark::State& state)
@@ -164,7 +181,6 @@ namespace
             }
         }
 
-        reportShareOfTick (state);
     }
 }
 

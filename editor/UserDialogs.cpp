@@ -26,7 +26,7 @@ namespace zelvora::UserDialogs
         if (installedResponder != nullptr)
             return installedResponder->askOkCancel (title, message);
 
-        return juce::AlertWindow::showNativeDialogBox (title, message, true);
+        return juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::NoIcon, title, message, nullptr, nullptr);
     }
 
     void showMessage (const juce::String& title, const juce::String& message)
@@ -37,7 +37,7 @@ namespace zelvora::UserDialogs
             return;
         }
 
-        juce::AlertWindow::showNativeDialogBox (title, message, false);
+        juce::NativeMessageBox::showMessageBox (juce::MessageBoxIconType::NoIcon, title, message, nullptr);
     }
 
     ScopedResponder::ScopedResponder (Responder& responder)

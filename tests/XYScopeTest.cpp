@@ -33,6 +33,30 @@ namespace
     bool litAt (const juce::Image& image, juce::Point<double> p)   { return maxAlphaAround (image, p) > litThreshold; }
     bool darkAt (const juce::Image& image, juce::Point<double> p)  { return maxAlphaAround (image, p, 2) == 0; }
 
+    // Two ARGB pictures of one size compared as their pixels are stored, premultiplied: a faint
+    // pixel's unpremultiplied hue means little. "lost" counts pixels empty in `actual` only.
+    struct PixelDifference { int worst = 0, lost = 0; };
+
+    PixelDifference compareStoredPixels (const juce::Image& expected, const juce::Image& actual)
+    {
+        const juce::Image::BitmapData e (expected, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData a (actual, juce::Image::BitmapData::readOnly);
+        PixelDifference difference;
+
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+            {
+                const auto pe = *reinterpret_cast<const juce::PixelARGB*> (e.getPixelPointer (x, y));
+                const auto pa = *reinterpret_cast<const juce::PixelARGB*> (a.getPixelPointer (x, y));
+                difference.worst = std::max ({ difference.worst, std::abs (pe.getAlpha() - pa.getAlpha()),
+                                               std::abs (pe.getRed() - pa.getRed()), std::abs (pe.getGreen() - pa.getGreen()),
+                                               std::abs (pe.getBlue() - pa.getBlue()) });
+                difference.lost += (pe.getNativeARGB() != 0 && pa.getNativeARGB() == 0) ? 1 : 0;
+            }
+
+        return difference;
+    }
+
     bool isBlank (const juce::Image& image)
     {
         for (int y = 0; y < image.getHeight(); ++y)
@@ -352,21 +376,7 @@ TEST (XYScope, GlowMatchesJuceGlowEffect)
     glow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
     glow.applyInPlace (actual, 0.5f);
 
-    // Premultiplied, as the pixels are stored: a faint pixel's unpremultiplied hue means little.
-    const juce::Image::BitmapData expectedPixels (expected, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData actualPixels (actual, juce::Image::BitmapData::readOnly);
-    int worst = 0;
-
-    for (int y = 0; y < scopeSize; ++y)
-        for (int x = 0; x < scopeSize; ++x)
-        {
-            const auto e = *reinterpret_cast<const juce::PixelARGB*> (expectedPixels.getPixelPointer (x, y));
-            const auto a = *reinterpret_cast<const juce::PixelARGB*> (actualPixels.getPixelPointer (x, y));
-            worst = std::max ({ worst, std::abs (e.getAlpha() - a.getAlpha()), std::abs (e.getRed() - a.getRed()),
-                                std::abs (e.getGreen() - a.getGreen()), std::abs (e.getBlue() - a.getBlue()) });
-        }
-
-    EXPECT_LE (worst, 2);
+    EXPECT_LE (compareStoredPixels (expected, actual).worst, 2);
     testsupport::savePictureIfAsked (actual, "scope-glow", panelColour);
 }
 
@@ -434,7 +444,7 @@ TEST (XYScope, RightClickMenuInsideThePanel)
 }
 
 // Only the changed part of the scope is repainted: every pixel that differs between two
-// pictures lies inside the changed area, in every mode, as the trace moves and as it empties.
+// pictures lies inside the changed region, in every mode, as the trace moves and as it empties.
 TEST (XYScope, ChangedAreaHoldsEveryChangedPixel)
 {
     const auto circle = circleOldestFirst();
@@ -457,12 +467,12 @@ TEST (XYScope, ChangedAreaHoldsEveryChangedPixel)
             if (! s.scope.updateImage())
                 continue;
 
-            const auto area = s.scope.getChangedArea();
+            const auto& region = s.scope.getChangedRegion();
             int outside = 0;
 
             for (int y = 0; y < scopeSize; ++y)
                 for (int x = 0; x < scopeSize; ++x)
-                    if (before.getPixelAt (x, y) != s.scope.scopeImage.getPixelAt (x, y) && ! area.contains (x, y))
+                    if (before.getPixelAt (x, y) != s.scope.scopeImage.getPixelAt (x, y) && ! region.containsPoint (x, y))
                         ++outside;
 
             ASSERT_EQ (outside, 0);
@@ -501,12 +511,20 @@ TEST (XYScope, TickRepaintsOnlyWhenThePictureChanged)
     ASSERT_EQ (recorder->areas.size(), 1u);
     EXPECT_EQ (recorder->areas.back(), s.scope.getLocalBounds());  // the first picture
 
+    recorder->areas.clear();
     s.scope.addTrailPoint ({ 110.0, 100.0 });
     s.scope.timerCallback();
-    ASSERT_EQ (recorder->areas.size(), 2u);
-    EXPECT_EQ (recorder->areas.back(), s.scope.getChangedArea());
-    EXPECT_TRUE (recorder->areas.back().contains (juce::Point<int> (110, 100)));
-    EXPECT_FALSE (recorder->areas.back().contains (juce::Point<int> (200, 200)));
+    juce::RectangleList<int> repainted;
+    for (const auto& area : recorder->areas)
+        repainted.add (area);
+
+    auto expected = s.scope.getRepaintRegion();
+    expected.subtract (repainted);
+    EXPECT_TRUE (expected.isEmpty());
+    EXPECT_TRUE (repainted.containsPoint (110, 100));
+    EXPECT_TRUE (repainted.containsPoint (0, 0));
+    EXPECT_FALSE (repainted.containsPoint (200, 200));
+    EXPECT_FALSE (repainted.containsPoint (60, 60));
 
     for (int i = 0; i < 2 * QV_XYScope::maxTrailPoints; ++i)
     {
@@ -520,4 +538,38 @@ TEST (XYScope, TickRepaintsOnlyWhenThePictureChanged)
     EXPECT_EQ (recorder->areas.size(), repaints);
 
     s.scope.setCachedComponentImage (nullptr);
+}
+
+// The scope leaves its empty tiles out when it paints: at the editor's scales the picture is
+// the same as a plain draw of the whole image.
+TEST (XYScope, PaintingOnlyTheDrawnTilesLosesNothing)
+{
+    for (float scale : { 0.5f, 0.75f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        Scope s (1);
+        s.feed (circleOldestFirst());
+        ASSERT_TRUE (s.scope.updateImage());
+        const auto size = juce::roundToInt (scopeSize * scale);
+
+        auto render = [&] (bool wholeImage)
+        {
+            juce::Image out (juce::Image::ARGB, size, size, true);
+            juce::Graphics g (out);
+            g.addTransform (juce::AffineTransform::scale (scale));
+
+            if (wholeImage)
+                g.drawImageAt (s.scope.scopeImage, 0, 0);
+            else
+                s.scope.paintEntireComponent (g, false);
+
+            return out;
+        };
+
+        // The renderer rounds a span's samples a little differently when the clip splits it:
+        // allow one step of premultiplied value, and no pixel may lose its content.
+        const auto difference = compareStoredPixels (render (true), render (false));
+        EXPECT_LE (difference.worst, 1);
+        EXPECT_EQ (difference.lost, 0);
+    }
 }

@@ -16,6 +16,13 @@ namespace zelvora
         constexpr float longTailStrokeWidth = 1.0f;
         constexpr float longTailCornerRadius = 10.0f;
         constexpr float dotSize = 2.0f;
+
+        // The picture is tracked in tiles of this size: only tiles that hold anything are
+        // drawn and only tiles that held or hold anything are repainted.
+        constexpr int tileSize = 20;
+
+        // How far beyond a tile a scaled draw of the picture can reach (the filter's footprint).
+        constexpr int samplingMargin = 2;
         const char* const scopeModeKey = "scopeMode";
     }
 
@@ -47,7 +54,55 @@ namespace zelvora
 
     void QV_XYScope::paint (juce::Graphics& g)
     {
+        // Scaled, every pixel drawn costs a filtered image sample: leave out the empty tiles.
+        if (drawn.valid && drawn.width == scopeImage.getWidth() && drawn.height == scopeImage.getHeight())
+            g.reduceClipRegion (withSamplingMargin (drawn.tiles));
+
         g.drawImageAt (scopeImage, 0, 0);
+    }
+
+    juce::RectangleList<int> QV_XYScope::withSamplingMargin (const juce::RectangleList<int>& tiles) const
+    {
+        juce::RectangleList<int> grown;
+
+        for (const auto& tile : tiles)
+            grown.add (tile.expanded (samplingMargin).getIntersection (getLocalBounds()));
+
+        return grown;
+    }
+
+    juce::RectangleList<int> QV_XYScope::findDrawnTiles (juce::Rectangle<int> area) const
+    {
+        juce::RectangleList<int> tiles;
+        area = area.getIntersection (scopeImage.getBounds());
+
+        if (area.isEmpty())
+            return tiles;
+
+        const juce::Image::BitmapData pixels (scopeImage, juce::Image::BitmapData::readOnly);
+
+        for (int tileY = area.getY() / tileSize * tileSize; tileY < area.getBottom(); tileY += tileSize)
+        {
+            for (int tileX = area.getX() / tileSize * tileSize; tileX < area.getRight(); tileX += tileSize)
+            {
+                const auto tile = juce::Rectangle<int> (tileX, tileY, tileSize, tileSize).getIntersection (area);
+                bool holdsAnything = false;
+
+                for (int y = tile.getY(); y < tile.getBottom() && ! holdsAnything; ++y)
+                {
+                    const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (tile.getX(), y));
+
+                    for (int x = 0; x < tile.getWidth(); ++x)
+                        holdsAnything = holdsAnything || pixel[x].getNativeARGB() != 0;
+                }
+
+                if (holdsAnything)
+                    tiles.addWithoutMerging (tile);
+            }
+        }
+
+        tiles.consolidate();
+        return tiles;
     }
 
     void QV_XYScope::resized()
@@ -70,8 +125,9 @@ namespace zelvora
     {
         // Only the part of the scope whose pixels changed is repainted: the panel below it is
         // drawn again for every repainted pixel, scaled, under a half-transparent layer.
-        if (updateImage() && ! changedArea.isEmpty())
-            repaint (changedArea);
+        if (updateImage())
+            for (const auto& area : getRepaintRegion())
+                repaint (area);
     }
 
     juce::int32 QV_XYScope::modeFromSetting (double stored)
@@ -107,8 +163,19 @@ namespace zelvora
                         : scopeMode == longTail ? drawLongTail()
                         : drawClassicTrail();
 
-        changedArea = sameSize ? area.getUnion (drawn.area) : scopeImage.getBounds();
-        drawn.area = area;
+        auto tiles = findDrawnTiles (area);
+
+        if (sameSize)
+        {
+            changedRegion = tiles;
+            changedRegion.add (drawn.tiles);
+        }
+        else
+        {
+            changedRegion = scopeImage.getBounds();
+        }
+
+        drawn.tiles = std::move (tiles);
         drawn.trail = trail;
         drawn.mode = scopeMode;
         drawn.colour = traceColour;

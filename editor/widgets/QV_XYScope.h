@@ -39,9 +39,14 @@ namespace zelvora
         static void scopeModeMenuCallback (int result, QV_XYScope* scope);
 
         // Draws the current trail into scopeImage when it differs from what the picture shows.
-        // True when the picture was redrawn; getChangedArea then tells which part changed.
+        // True when the picture was redrawn; getChangedRegion then holds every pixel that changed.
         bool updateImage();
-        juce::Rectangle<int> getChangedArea() const noexcept   { return changedArea; }
+        const juce::RectangleList<int>& getChangedRegion() const noexcept   { return changedRegion; }
+        juce::Rectangle<int> getChangedArea() const                        { return changedRegion.getBounds(); }
+
+        // What a tick repaints after a redraw: the changed region, grown by the reach of a
+        // scaled draw's filter.
+        juce::RectangleList<int> getRepaintRegion() const                  { return withSamplingMargin (changedRegion); }
 
         // Members other parts of the editor read and write.
         PluginSettings* settings = nullptr;
@@ -58,6 +63,8 @@ namespace zelvora
         juce::Rectangle<int> drawPoints();
 
         juce::Point<float> trailPoint (int index) const;
+        juce::RectangleList<int> findDrawnTiles (juce::Rectangle<int> area) const;
+        juce::RectangleList<int> withSamplingMargin (const juce::RectangleList<int>& tiles) const;
         juce::Colour fadeColour (int index) const;
 
         // What the picture in scopeImage was drawn from.
@@ -67,11 +74,11 @@ namespace zelvora
             juce::int32 mode = -1;
             juce::Colour colour;
             int width = 0, height = 0;
-            juce::Rectangle<int> area;
+            juce::RectangleList<int> tiles;  // the tiles that hold anything
             bool valid = false;
         } drawn;
 
-        juce::Rectangle<int> changedArea;
+        juce::RectangleList<int> changedRegion;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_XYScope)
     };
