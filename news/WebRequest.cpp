@@ -2,6 +2,7 @@
 #include "settings/XmlReading.h"
 
 #include <curl/curl.h>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace
@@ -201,7 +202,8 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (Transfer)
     };
 
-    // The body as text; bytes that are not UTF-8 are taken one by one rather than trusted.
+    // The body as text, up to its first zero byte (no text goes on past one, and nothing may
+    // hide behind one); bytes that are not UTF-8 are taken one by one rather than trusted.
     juce::String bodyAsText (const juce::MemoryBlock& body)
     {
         auto* bytes = static_cast<const char*> (body.getData());
@@ -212,6 +214,12 @@ namespace
             bytes += 3;
             size -= 3;
         }
+
+        if (size == 0)
+            return {};
+
+        if (const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, size)))
+            size = (size_t) (zero - bytes);
 
         return orbiflux::decodeUtf8Text (bytes, size);
     }
@@ -253,7 +261,16 @@ namespace orbiflux
 
             digitRun = 0;
 
-            if (c == '"')
+            if (c == '-')
+            {
+                // The reader takes the character after a minus sign (and blanks) as a digit
+                // without looking, and reads on past the end of the text when there is none.
+                auto next = (p + 1).findEndOfWhitespace();
+
+                if (! (*next >= '0' && *next <= '9'))
+                    return false;
+            }
+            else if (c == '"')
             {
                 inString = true;
             }

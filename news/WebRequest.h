@@ -74,6 +74,7 @@ namespace orbiflux
     constexpr int maxJsonDigitRun = 18;
 
     // False for texts that must not reach JUCE's JSON reader: arrays or objects nested deeper
-    // than maxJsonNestingDepth, or a run of digits outside strings longer than maxJsonDigitRun.
+    // than maxJsonNestingDepth, a run of digits outside strings longer than maxJsonDigitRun, or
+    // a minus sign outside strings that no digit follows.
     bool isJsonSafeToParse (const juce::String& text) noexcept;
 }

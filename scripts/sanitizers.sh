@@ -23,7 +23,7 @@ link_flags="-Wl,-rpath,$(dirname "$(clang-14 -print-file-name=libclang_rt.asan-x
 # The build runs sanitized programs of its own (JUCE's LV2 TTL generator, test discovery); leak
 # reports from those short runs are not what this script checks.
 ASAN_OPTIONS=detect_leaks=0 sanitized_build "$flags" "$link_flags" "$link_flags" -DORBIFLUX_BUILD_FUZZERS=ON -- \
-    orbiflux_fuzz_state_chunk orbiflux_fuzz_preset_file orbiflux_fuzz_settings_file
+    orbiflux_fuzz_state_chunk orbiflux_fuzz_preset_file orbiflux_fuzz_settings_file orbiflux_fuzz_news_cache orbiflux_fuzz_news_list
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_invalid_pointer_pairs=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan-suppressions.txt"

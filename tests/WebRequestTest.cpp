@@ -116,7 +116,9 @@ TEST (WebRequest, BodiesAndStatusesAsTheServerSentThem)
         { "not found",          404, R"({"error":1})",      true,  "object" },
         { "nested too deeply",  200, std::string (100000, '['), false, "void" },
         { "a huge number",      200, "[123456789012345678901234567890]", false, "void" },
-        { "binary bytes",       200, std::string ("\xff\xfe\x00\x9f[", 5), false, "void" },
+        { "binary bytes",       200, "\x80\x9f\xc3[\xfe", false, "void" },
+        { "a minus at a zero",  200, std::string ("[1, - \0" "12345", 12), false, "void" },
+        { "a list, then zero",  200, std::string ("[1]\0[[[[", 8), true, "array" },
     };
 
     LocalHttpServer server;
@@ -227,6 +229,12 @@ TEST (WebRequest, JsonSafetyCheck)
         { std::string (65, '['), false },
         { "[1234567890123456789]", false },
         { R"(["12345678901234567890123"])", true },
+        { "[-1, - 2, -\t3.5e-2]", true },
+        { R"(["-", "a-b"])", true },
+        { "[-", false },
+        { "[1, - ", false },
+        { "[-x]", false },
+        { "[-]", false },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace orbiflux_checks
 {
@@ -17,11 +20,24 @@ namespace orbiflux_checks
         std::error_code error;
         std::filesystem::create_directories (folder, error);
 
-        std::ofstream file (folder / "Orbiflux.zvs", std::ios::binary | std::ios::trunc);
-        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
-                "<ZELPLG_1148872802_Plugin_Settings pluginName=\"Orbiflux\" settingsVersion=\"3\" newsfeedDisabled=\"1\"/>\r\n";
-        file.close();
-        return ! file.fail();
+        // Written beside the target and renamed over it: a plug-in reading the file at the same
+        // moment sees the old file or the new one, never a part of one.
+        const auto target = folder / "Orbiflux.zvs";
+        auto partial = target;
+        partial += ".partial-" + std::to_string ((long) getpid());
+
+        {
+            std::ofstream file (partial, std::ios::binary | std::ios::trunc);
+            file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                    "<ZELPLG_1148872802_Plugin_Settings pluginName=\"Orbiflux\" settingsVersion=\"3\" newsfeedDisabled=\"1\"/>\r\n";
+            file.close();
+
+            if (file.fail())
+                return false;
+        }
+
+        std::filesystem::rename (partial, target, error);
+        return ! error;
     }
 
     bool prepareDataFolder (std::string& error)
