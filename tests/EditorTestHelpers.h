@@ -98,7 +98,10 @@ namespace editor_test
         void openEditor (bool settle = true)
         {
             editor.reset (dynamic_cast<OrbifluxAudioProcessorEditor*> (processor->createEditor()));
-            pumpMessages (settle ? 80 : 0);
+            // Without `settle` no message runs, so no refresh tick either, however long the
+            // editor took to build.
+            if (settle)
+                pumpMessages (80);
         }
 
         zelvora::QV_Orbiflux_Window& panel() { return *editor->mainPanel; }
