@@ -59,9 +59,13 @@ namespace
                 if (line.isNotEmpty())
                     headerList = curl_slist_append (headerList, line.toRawUTF8());
 
+            // Web addresses only; an encrypted request is never redirected to a plain one (its
+            // headers may carry a credential).
+            const auto* redirectProtocols = addressText.startsWithIgnoreCase ("https:") ? "https" : "http,https";
+
             bool ok = curl_easy_setopt (easy, CURLOPT_URL, addressText.toRawUTF8()) == CURLE_OK
                    && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
-                   && curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK
+                   && curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, redirectProtocols) == CURLE_OK
                    && curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
                    && curl_easy_setopt (easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
                    && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK

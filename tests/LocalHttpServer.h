@@ -29,6 +29,8 @@ namespace testsupport
             int status = 200;
             std::string body;
             bool neverAnswer = false;   // accept, read the request, then keep silent
+            std::string location {};    // when set: a 302 to it for every other path
+            bool redirectAlways = false;  // the 302 also for the location itself
         };
 
         struct Request
@@ -131,6 +133,7 @@ namespace testsupport
             switch (status)
             {
                 case 200: return "OK";
+                case 302: return "Found";
                 case 404: return "Not Found";
                 case 500: return "Internal Server Error";
                 default:  return "Status";
@@ -185,8 +188,15 @@ namespace testsupport
                 return;
             }
 
+            if (! current.location.empty() && (current.redirectAlways || request.path != current.location))
+            {
+                current.status = 302;
+                current.body.clear();
+            }
+
             std::string response = "HTTP/1.1 " + std::to_string (current.status) + " " + reasonFor (current.status) + "\r\n"
-                                   "Content-Type: application/json\r\n"
+                                   + (current.status == 302 ? "Location: " + current.location + "\r\n" : std::string())
+                                   + "Content-Type: application/json\r\n"
                                    "X-Test-Server: orbiflux\r\n"
                                    "Content-Length: " + std::to_string (current.body.size()) + "\r\n"
                                    "Connection: close\r\n\r\n" + current.body;

@@ -165,6 +165,25 @@ TEST (WebRequest, BodiesBeyondOneMegabyteFail)
     EXPECT_TRUE (getFrom (server).result.failed());
 }
 
+TEST (WebRequest, FollowsAtMostFiveRedirects)
+{
+    LocalHttpServer server ({ 200, "[1]", false, "/final" });
+    ASSERT_TRUE (server.isRunning());
+
+    const auto followed = getFrom (server, "start");
+    EXPECT_EQ (followed.statusCode, 200);
+    EXPECT_TRUE (followed.body.isArray());
+    ASSERT_EQ (server.requests().size(), 2u);
+    EXPECT_EQ (server.requests()[1].path, "/final");
+
+    LocalHttpServer loop ({ 200, "[1]", false, "/again", true });
+    ASSERT_TRUE (loop.isRunning());
+    const auto endless = getFrom (loop, "start");
+    EXPECT_TRUE (endless.result.failed());
+    EXPECT_TRUE (endless.body.isVoid());
+    EXPECT_EQ (loop.requests().size(), 1u + (size_t) WebRequest::maxRedirects);
+}
+
 TEST (WebRequest, NoConnectionIsAFailedRequest)
 {
     WebRequest request ("http://127.0.0.1:" + juce::String (testsupport::closedLoopbackPort()) + "/");

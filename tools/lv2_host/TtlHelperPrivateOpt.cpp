@@ -65,8 +65,10 @@ namespace
         if (enterPrivateOpt() && orbiflux_checks::writeSettingsWithoutNews (orbiflux_checks::pluginDataFolder()))
             return true;
 
-        setenv ("ALL_PROXY", "http://127.0.0.1:9", 1);
-        setenv ("all_proxy", "http://127.0.0.1:9", 1);
+        // Every variable libcurl takes a proxy from, so that none set by the user wins.
+        for (const char* name : { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+            setenv (name, "http://127.0.0.1:9", 1);
+
         unsetenv ("NO_PROXY");
         unsetenv ("no_proxy");
         return false;

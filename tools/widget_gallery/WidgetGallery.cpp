@@ -166,6 +166,7 @@ int main (int argc, char** argv)
     const auto tree = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orbiflux-gallery", "", false);
     tree.createDirectory();
     PluginSettings::setBaseFolderOverride (tree);
+    PluginSettings::setNewsServiceOverride ({});   // no news request from a tool
     {
         OrbifluxAudioProcessor processor;
         Gallery gallery (processor);
