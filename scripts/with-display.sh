@@ -11,24 +11,34 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
+# Display numbers from 90 up: a program run without any DISPLAY may fall back to :0, and must
+# not find (and lose, when this script ends) a server of ours there.
+xvfb_pid=""
+for n in $(seq 90 190); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
 
-for _ in $(seq 200); do
-    [ -s "$display_file" ] && break
-    sleep 0.05
+    for _ in $(seq 200); do
+        [ -S "/tmp/.X11-unix/X$n" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+
+    if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        export DISPLAY=":$n"
+        break
+    fi
+
+    # Another server took this number meanwhile: try the next.
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
 done
 
-if [ ! -s "$display_file" ]; then
+if [ -z "$xvfb_pid" ]; then
     echo "with-display.sh: Xvfb did not start" >&2
-    kill "$xvfb_pid" 2>/dev/null
-    rm -f "$display_file"
     exit 1
 fi
-
-export DISPLAY=":$(head -n 1 "$display_file")"
-rm -f "$display_file"
 
 openbox >/dev/null 2>&1 &
 wm_pid=$!
