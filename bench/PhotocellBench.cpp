@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "engine/PhotocellNetwork.h"
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 namespace
 {

@@ -31,16 +31,16 @@ namespace
 
         OrbifluxAudioProcessor processor;
         const auto& params = processor.getParameters();
-        setPlain (params[0], (float) tremoloType);
-        setPlain (params[1], 0.0f);   // sine
-        setPlain (params[2], 4.0f);   // 4 Hz
-        setPlain (params[3], 70.0f);  // depth %
-        setPlain (params[4], (float) pannerType);
-        setPlain (params[5], 2.0f);   // triangle
-        setPlain (params[6], 0.8f);
-        setPlain (params[7], 60.0f);
-        setPlain (params[10], 100.0f); // fully wet
-        params[11]->setValue (hq ? 1.0f : 0.0f);
+        setPlain (params[orbiflux::TTYPE], (float) tremoloType);
+        setPlain (params[orbiflux::TWAVE], 0.0f);   // sine
+        setPlain (params[orbiflux::TFREQ], 4.0f);   // 4 Hz
+        setPlain (params[orbiflux::TDEPTH], 70.0f);  // depth %
+        setPlain (params[orbiflux::PTYPE], (float) pannerType);
+        setPlain (params[orbiflux::PWAVE], 2.0f);   // triangle
+        setPlain (params[orbiflux::PFREQ], 0.8f);
+        setPlain (params[orbiflux::PDEPTH], 60.0f);
+        setPlain (params[orbiflux::MIX], 100.0f); // fully wet
+        params[orbiflux::HQ]->setValue (hq ? 1.0f : 0.0f);
 
         processor.prepareToPlay (benchSampleRate, benchBlockSize);
 

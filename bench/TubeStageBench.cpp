@@ -13,7 +13,7 @@
 #include <cmath>
 #include <random>
 #include <vector>
-#include "engine/TubeStage.h"
+#include "engine/dsp/TubeStage.h"
 
 namespace
 {

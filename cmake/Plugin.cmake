@@ -67,6 +67,11 @@ file(GLOB_RECURSE ORBIFLUX_SOURCES CONFIGURE_DEPENDS
 
 add_library(orbiflux_core STATIC ${ORBIFLUX_SOURCES})
 
+# Everything that includes the engine's headers must agree on this, so it is public.
+if(ORBIFLUX_NO_SSE)
+    target_compile_definitions(orbiflux_core PUBLIC ORBIFLUX_NO_SSE=1)
+endif()
+
 # Embedded pictures and fonts (resources/); their header is OrbifluxBinaryData.h.
 add_subdirectory("${PROJECT_SOURCE_DIR}/resources" "${PROJECT_BINARY_DIR}/resources")
 target_link_libraries(orbiflux_core PUBLIC orbiflux_resources)

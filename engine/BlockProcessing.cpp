@@ -14,16 +14,12 @@ namespace
     // Smoothing times. 10 ms is written as the single-precision product 10 * 0.001.
     constexpr float shortSmoothingSeconds = 0.010000001f;
     constexpr float gainSmoothingSeconds = 0.1f;
-    constexpr float wowSmoothingSeconds = 1.2f;
 
     constexpr double dryDelayMs = 10.0;
-    constexpr double vibratoDelayMs = 100.0;
-    constexpr double wowDelayMs = 30.0;
 
     constexpr float tremoloLfoStartHz = 1.0f;
     constexpr float vibeLfoLeftStartHz = 4.4f;
     constexpr float vibeLfoRightStartHz = 4.51f;
-    constexpr float lowRotorOffsetHz = 0.09f; // the low rotor turns this much slower
 
     constexpr float tremoloActiveThreshold = 0.01f;
     constexpr float gainFloorDb = -100.0f;
@@ -137,41 +133,6 @@ namespace
         if (std::isfinite (position.bpm) && position.bpm > 0.0)
             position.ppqPosition += (double) samples * position.bpm / (60.0 * rate);
     }
-
-    // One dry sample out of a ring buffer, delayed by a fractional number of samples plus the
-    // one sample of read-before-write.
-    float readDelayed (const ModDelayLine& line, float delay) noexcept
-    {
-        const int length = line.length;
-        const auto len = (float) length;
-
-        float p = (float) line.writePosition - delay;
-        if (p >= len) p -= len;
-        if (p < 0.0f) p += len;
-
-        const int n = (int) p;
-        const float f = p - (float) n;
-
-        int older = n - 1, newer = n;
-        if (older < 0) older += length;
-        if (older >= length) older -= length;
-        if (newer < 0) newer += length;
-        if (newer >= length) newer -= length;
-
-        return (1.0f - f) * line.buffer[(size_t) older] + f * line.buffer[(size_t) newer];
-    }
-
-    void writeDelayed (ModDelayLine& line, float x) noexcept
-    {
-        // The write position runs from 0 to length, so the remainder is almost always itself.
-        int index = line.writePosition;
-        if (index >= line.length)
-            index %= line.length;
-
-        line.buffer[(size_t) index] = x;
-        line.writePosition = index + 1;
-        line.writePositionFloat = (float) line.writePosition;
-    }
 }
 
 //==============================================================================
@@ -190,9 +151,8 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     const double highestDspRate = 2.0 * newSampleRate;
     dryDelayLeft.reserve (highestDspRate, dryDelayMs);
     dryDelayRight.reserve (highestDspRate, dryDelayMs);
-    dsp.vibratoDelayLeft.reserve (highestDspRate, vibratoDelayMs);
-    dsp.vibratoDelayRight.reserve (highestDspRate, vibratoDelayMs);
-    dsp.wowDelay.reserve (highestDspRate, wowDelayMs);
+    dsp.vibrato.reserve (highestDspRate);
+    dsp.wowFlutter.reserve (highestDspRate);
 
     const bool rateChanged = sampleRate != newSampleRate;
 
@@ -262,7 +222,7 @@ void OrbifluxAudioProcessor::prepareDsp (double fs)
     for (auto* s : { &dsp.preGainSmoother, &dsp.postGainSmoother, &dsp.tremoloActiveSmoother })
         s->setup (fs, gainSmoothingSeconds);
 
-    dsp.wowSmoother.setup (fs, wowSmoothingSeconds);
+    dsp.wowSmoother.setup (fs, WowFlutter::smoothingSeconds);
 
     dsp.tubeLeft.prepare ((int) fs);
     dsp.tubeRight.prepare ((int) fs);
@@ -279,20 +239,12 @@ void OrbifluxAudioProcessor::prepareDsp (double fs)
         lfo->setFrequency (hz);
     }
 
-    dsp.vibratoDelayLeft.prepare (fs, vibratoDelayMs);
-    dsp.vibratoDelayRight.prepare (fs, vibratoDelayMs);
-    dsp.wowDelay.prepare (fs, wowDelayMs);
+    dsp.vibrato.prepare (fs);
+    dsp.wowFlutter.prepare (fs);
 
     dsp.photocell.prepare (fs);
 
-    // Each filter takes the rate, clears its state and sets its ceiling of 0.43 fs.
-    for (auto* f : { &dsp.crossoverLowLeft, &dsp.crossoverLowRight, &dsp.crossoverHighLeft, &dsp.crossoverHighRight })
-        f->prepare (fs);
-
-    dsp.crossoverLowLeft.setType (StateVariableFilter::lowPass);
-    dsp.crossoverLowRight.setType (StateVariableFilter::lowPass);
-    dsp.crossoverHighLeft.setType (StateVariableFilter::highPass);
-    dsp.crossoverHighRight.setType (StateVariableFilter::highPass);
+    dsp.rotary.prepare (fs);
 }
 
 //==============================================================================
@@ -360,7 +312,7 @@ void OrbifluxAudioProcessor::updateParameters()
 
     pannerRate = usableLfoRate (pannerRate);
     dsp.pannerLfo.setFrequency (pannerRate);
-    dsp.pannerLfo2.setFrequency (pannerRate - lowRotorOffsetHz);
+    dsp.pannerLfo2.setFrequency (pannerRate - RotarySpeaker::lowRotorOffsetHz);
 
     dsp.pannerDepthSmoother.target = link ? tremoloDepth : usableValue (pannerDepthParam);
     mixSmoother.target = usableValue (mixParam);
@@ -566,8 +518,8 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 // Read before write: the dry sample of this instant is never read back at once.
                 for (int i = 0; i < n; ++i)
                 {
-                    delayedDry[i] = readDelayed (line, latency);
-                    writeDelayed (line, input[i]);
+                    delayedDry[i] = line.read (latency);
+                    line.write (input[i]);
                 }
 
                 drySamples = delayedDry;
@@ -575,7 +527,7 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             else if (linesReady)
             {
                 for (int i = 0; i < n; ++i)
-                    writeDelayed (line, input[i]);
+                    line.write (input[i]);
             }
 
             for (int i = 0; i < n; ++i)

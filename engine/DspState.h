@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include "engine/OnePoleSmoother.h"
-#include "engine/QuadratureOsc.h"
-#include "engine/TubeStage.h"
-#include "engine/ModDelayLine.h"
-#include "engine/StateVariableFilter.h"
-#include "engine/PhotocellNetwork.h"
+#include "engine/dsp/OnePoleSmoother.h"
+#include "engine/dsp/QuadratureOsc.h"
+#include "engine/dsp/TubeStage.h"
+#include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/VibratoDelay.h"
+#include "engine/dsp/Panner.h"
+#include "engine/dsp/RotarySpeaker.h"
+#include "engine/dsp/WowFlutter.h"
 
 #if defined (__SSE__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 1)
  #include <xmmintrin.h>
@@ -92,21 +94,27 @@ struct DspState
     bool tremoloActive = false;
 
     TubeStage tubeLeft, tubeRight;
-    ModDelayLine vibratoDelayLeft, vibratoDelayRight;
-    ModDelayLine wowDelay;
+    VibratoDelay vibrato;
     zelvora::QV_QuadratureOsc tremoloLfo, pannerLfo, pannerLfo2;
     PhotocellNetwork photocell;
     zelvora::QV_QuadratureOsc vibeLfoLeft, vibeLfoRight;
     int32_t vibeWave = 0;
 
-    struct AllpassState { float previousInput = 0.0f, previousOutput = 0.0f; };
-    static constexpr int numHighBandAllpasses = 4; // per side
-    static constexpr int numLowBandAllpasses = 3;  // per side
-    // High band first (left and right alternating, stages 1 to 4), then the low band
-    // (left and right alternating, stages 1 to 3).
-    AllpassState rotorAllpassStates[2 * (numHighBandAllpasses + numLowBandAllpasses)] {};
+    // The panner section's circuits.
+    Panner panner;
+    RotarySpeaker rotary;
+    WowFlutter wowFlutter;
 
-    StateVariableFilter crossoverLowLeft, crossoverLowRight, crossoverHighLeft, crossoverHighRight;
+    // The record's long-standing names for the parts the circuit blocks own.
+    using AllpassState = RotarySpeaker::AllpassState;
+    ModDelayLine& vibratoDelayLeft = vibrato.vibratoDelayLeft;
+    ModDelayLine& vibratoDelayRight = vibrato.vibratoDelayRight;
+    ModDelayLine& wowDelay = wowFlutter.wowDelay;
+    decltype (rotary.rotorAllpassStates)& rotorAllpassStates = rotary.rotorAllpassStates;
+    StateVariableFilter& crossoverLowLeft = rotary.crossoverLowLeft;
+    StateVariableFilter& crossoverLowRight = rotary.crossoverLowRight;
+    StateVariableFilter& crossoverHighLeft = rotary.crossoverHighLeft;
+    StateVariableFilter& crossoverHighRight = rotary.crossoverHighRight;
 };
 
 // Circuit types and shapes as the parameters number them.

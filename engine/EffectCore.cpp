@@ -22,19 +22,6 @@ namespace
     constexpr double nominalDriveInput = 0.00046200001835823454; // the grid drive 0.066, as an input
     constexpr float harmonicDepth = 0.618f;
 
-    constexpr float vibratoBaseMs = 1.5f;
-    constexpr float chorusBlend = 0.5f;
-
-    constexpr double quarterTurn = 0.7853981633974483; // pi / 4: the pan law's centre
-    constexpr float wowBaseMs = 7.0f;
-    constexpr float wowSpanMs = 14.0f;
-    constexpr float wowMonoGain = 0.3548f;
-    constexpr float fullEffectDepth = 0.01f; // depth at which rotary and wow are fully mixed in
-
-    constexpr float highRotorCentre = -0.75f, highRotorSwing = 0.2f;
-    constexpr float lowRotorCentre = -0.92f, lowRotorSwing = 0.04f;
-    constexpr float rotorLevel = 0.7f;
-
     // The post-gain pass mixes in the dry copy with the weight cos(pi / 2) of a fully wet
     // equal-power mix, as single-precision arithmetic gives it.
     constexpr float fixedMixDryWeight = -4.371139e-08f;
@@ -50,11 +37,6 @@ namespace
     constexpr int mainChunk = 64;
 
     struct ScopePoint { float x, y; };
-
-    inline float millisecondsToSamples (float ms, double sampleRate) noexcept
-    {
-        return (float) ((double) ms * sampleRate * 0.001);
-    }
 
     // The control inputs of both tube stages, sample by sample through a chunk.
     struct TubeControls
@@ -85,70 +67,6 @@ namespace
         }
     };
 
-    // The rotary model's all-pass chains, worked side by side: lane 0 the high band left,
-    // 1 high right, 2 low left, 3 low right. Each lane does exactly the single-precision
-    // arithmetic of its own chain (y = c x + x1 - c y1 per stage); the lanes only let the
-    // compiler use vector registers. The low band has one stage fewer than the high band.
-    struct RotorChains
-    {
-        static constexpr int lanes = 4;
-        static constexpr int sharedStages = DspState::numLowBandAllpasses;
-        static constexpr int numHigh = DspState::numHighBandAllpasses;
-
-        float x1[numHigh][lanes] {}, y1[numHigh][lanes] {};
-
-        // Index into rotorAllpassStates of a lane's stage k.
-        static int stateIndex (int k, int lane) noexcept
-        {
-            return lane < 2 ? 2 * k + lane : 2 * numHigh + 2 * k + (lane - 2);
-        }
-
-        void load (const DspState& d) noexcept
-        {
-            for (int k = 0; k < numHigh; ++k)
-                for (int lane = 0; lane < lanes; ++lane)
-                    if (lane < 2 || k < sharedStages)
-                    {
-                        x1[k][lane] = d.rotorAllpassStates[stateIndex (k, lane)].previousInput;
-                        y1[k][lane] = d.rotorAllpassStates[stateIndex (k, lane)].previousOutput;
-                    }
-        }
-
-        // A one-channel block runs only the left chains; the right lanes are not stored.
-        void store (DspState& d, bool stereo) const noexcept
-        {
-            for (int k = 0; k < numHigh; ++k)
-                for (int lane = 0; lane < lanes; ++lane)
-                    if ((lane < 2 || k < sharedStages) && (stereo || lane % 2 == 0))
-                    {
-                        d.rotorAllpassStates[stateIndex (k, lane)].previousInput = x1[k][lane];
-                        d.rotorAllpassStates[stateIndex (k, lane)].previousOutput = y1[k][lane];
-                    }
-        }
-
-        // x and c per lane in, the chain outputs out (in x).
-        void process (float (&x)[lanes], const float (&c)[lanes]) noexcept
-        {
-            for (int k = 0; k < sharedStages; ++k)
-                for (int lane = 0; lane < lanes; ++lane)
-                {
-                    const float y = c[lane] * x[lane] + x1[k][lane] - c[lane] * y1[k][lane];
-                    x1[k][lane] = x[lane];
-                    y1[k][lane] = y;
-                    x[lane] = y;
-                }
-
-            for (int k = sharedStages; k < numHigh; ++k)
-                for (int lane = 0; lane < 2; ++lane)
-                {
-                    const float y = c[lane] * x[lane] + x1[k][lane] - c[lane] * y1[k][lane];
-                    x1[k][lane] = x[lane];
-                    y1[k][lane] = y;
-                    x[lane] = y;
-                }
-        }
-    };
-
     // Per-sample values the tremolo pass hands to the panner pass.
     struct PannerInputs
     {
@@ -169,7 +87,6 @@ namespace
         const int tremoloType = d.tremoloType;
         const int tremoloWave = d.tremoloWave;
         const int pannerWave = d.pannerWave;
-        const double fs = d.dspSampleRate;
         const bool invertIntoTube = tremoloType == orbiflux::tubeTremolo || tremoloType == orbiflux::harmonicTremolo;
         constexpr int randomShape = zelvora::QV_QuadratureOsc::randomShape;
 
@@ -248,23 +165,7 @@ namespace
                         controls.setDefault (i);
                     }
 
-                    d.vibratoDelayLeft.setDelaySamples (millisecondsToSamples (pos * dT + vibratoBaseMs, fs));
-                    d.vibratoDelayRight.setDelaySamples (millisecondsToSamples (neg * dT + vibratoBaseMs, fs));
-
-                    const float dl = d.vibratoDelayLeft.processSample (l);
-
-                    if (tremoloType == orbiflux::chorusVibe)
-                    {
-                        const float dr = d.vibratoDelayRight.processSample (stereo ? r : l);
-                        l = dl + chorusBlend * dr;
-                        r = chorusBlend * dl + dr;
-                    }
-                    else
-                    {
-                        l = dl;
-                        if (stereo)
-                            r = d.vibratoDelayRight.processSample (r);
-                    }
+                    d.vibrato.processSample<stereo> (l, r, pos * dT, neg * dT, tremoloType == orbiflux::chorusVibe);
                     break;
                 }
 
@@ -302,128 +203,40 @@ namespace
         }
     }
 
-    // The panner section for one chunk, each type in a loop of its own.
+    // The panner section for one chunk: the selected type's circuit. Every LFO target is
+    // written, used or not, so that a type switched to later starts from where the LFOs are;
+    // the circuit writes its own per sample, the others need only the chunk's last value.
     template <bool stereo>
     void runPannerSection (DspState& d, float* left, float* right, int numSamples, const PannerInputs& in) noexcept
     {
-        const double fs = d.dspSampleRate;
-
-        // Every target is written every sample, used or not, so that a type switched to later
-        // starts from where the LFOs are.
-        const auto writeTargets = [&d, &in] (int i)
-        {
-            d.pannerValueSmoother.target = in.value[i];
-            d.wowSmoother.target = in.wow[i];
-            d.pannerValue2Smoother.target = in.lowRotor[i];
-        };
-
         // Blocks that the current type does not use follow the input or rest (see
-        // processEffect): the wow line stores its input, and the rotary's filters rest, so
-        // that the audio they held is never heard again.
+        // processEffect), so that the audio they held is never heard again.
         if (d.pannerType != orbiflux::rotary)
-        {
-            for (auto* f : { &d.crossoverLowLeft, &d.crossoverLowRight, &d.crossoverHighLeft, &d.crossoverHighRight })
-                f->ic1 = f->ic2 = 0.0;
-
-            std::fill (std::begin (d.rotorAllpassStates), std::end (d.rotorAllpassStates), DspState::AllpassState {});
-        }
+            d.rotary.rest();
 
         if (d.pannerType != orbiflux::wowFlutter)
-        {
-            float mono[mainChunk];
-
-            for (int i = 0; i < numSamples; ++i)
-                mono[i] = (left[i] + (stereo ? right[i] : left[i])) * wowMonoGain;
-
-            d.wowDelay.setDelaySamples (millisecondsToSamples (wowBaseMs, fs));
-            d.wowDelay.write (mono, numSamples);
-        }
+            d.wowFlutter.follow<stereo> (left, right, numSamples);
 
         switch (d.pannerType)
         {
             case orbiflux::panner:
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    writeTargets (i);
-                    const float s = d.pannerValueSmoother.step();
-                    const auto theta = (float) ((double) (in.depth[i] * s + 1.0f) * quarterTurn);
-                    left[i] *= std::cos (theta);
-                    if (stereo)
-                        right[i] *= std::sin (theta);
-                }
+                d.panner.process<stereo> (left, right, numSamples, in.depth, in.value, d.pannerValueSmoother);
                 break;
 
             case orbiflux::rotary:
-            {
-                RotorChains chains;
-                chains.load (d);
-
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    writeTargets (i);
-                    const float dP = in.depth[i];
-                    const float hA = d.pannerValueSmoother.step();  // high rotor
-                    const float hB = d.pannerValue2Smoother.step(); // low rotor
-                    const float f = std::min (dP, fullEffectDepth) / fullEffectDepth;
-                    const float l = left[i];
-                    const float r = stereo ? right[i] : 0.0f;
-
-                    // 800 Hz crossover in double precision; the low band goes in inverted.
-                    float x[RotorChains::lanes] = {
-                        (float) d.crossoverHighLeft.processSample ((double) l), 0.0f,
-                        -(float) d.crossoverLowLeft.processSample ((double) l), 0.0f
-                    };
-
-                    if (stereo)
-                    {
-                        x[1] = (float) d.crossoverHighRight.processSample ((double) r);
-                        x[3] = -(float) d.crossoverLowRight.processSample ((double) r);
-                    }
-
-                    const float c[RotorChains::lanes] = {
-                        highRotorCentre + highRotorSwing * hA, highRotorCentre - highRotorSwing * hA,
-                        lowRotorCentre + lowRotorSwing * hB, lowRotorCentre - lowRotorSwing * hB
-                    };
-
-                    chains.process (x, c);
-
-                    left[i] = ((rotorLevel * hA * x[0] + rotorLevel * hB * x[2]) * dP + (1.0f - dP) * l) * f + l * (1.0f - f);
-
-                    if (stereo)
-                        right[i] = ((-rotorLevel * hA * x[1] - rotorLevel * hB * x[3]) * dP + (1.0f - dP) * r) * f
-                                   + r * (1.0f - f);
-                }
-
-                chains.store (d, stereo);
+                d.rotary.process<stereo> (left, right, numSamples, in.depth, in.value, in.lowRotor,
+                                          d.pannerValueSmoother, d.pannerValue2Smoother);
                 break;
-            }
 
-            default: // wow/flutter
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    writeTargets (i);
-                    const float dP = in.depth[i];
-                    const float w = d.wowSmoother.step();
-                    d.wowDelay.setDelaySamples (millisecondsToSamples (w * dP * wowSpanMs + wowBaseMs, fs));
-
-                    const float l = left[i];
-                    const float r = stereo ? right[i] : l;
-                    const float mono = (l + r) * wowMonoGain;
-                    const float delayed = d.wowDelay.processSample (mono);
-                    const float f = std::min (dP, fullEffectDepth) / fullEffectDepth;
-
-                    if (stereo)
-                    {
-                        left[i] = mono * f + l * (1.0f - f);
-                        right[i] = delayed * f + r * (1.0f - f);
-                    }
-                    else
-                    {
-                        left[i] = delayed * f + l * (1.0f - f);
-                    }
-                }
+            default:
+                d.wowFlutter.process<stereo> (left, right, numSamples, in.depth, in.wow, d.wowSmoother);
                 break;
         }
+
+        const int last = numSamples - 1;
+        d.pannerValueSmoother.target = in.value[last];
+        d.wowSmoother.target = in.wow[last];
+        d.pannerValue2Smoother.target = in.lowRotor[last];
     }
 
     template <bool stereo>
@@ -516,19 +329,11 @@ void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextRepla
     const int type = dsp.tremoloType;
     const bool vibratoType = type == orbiflux::vibrato || type == orbiflux::chorusVibe || type == orbiflux::harmonicVibe;
 
-    const float vibratoBaseDelay = millisecondsToSamples (vibratoBaseMs, dsp.dspSampleRate);
-
     if (! vibratoType)
-    {
-        dsp.vibratoDelayLeft.setDelaySamples (vibratoBaseDelay);
-        dsp.vibratoDelayLeft.write (left, n);
-    }
+        VibratoDelay::follow (dsp.vibratoDelayLeft, left, n);
 
     if (! vibratoType || (! stereo && type != orbiflux::chorusVibe))
-    {
-        dsp.vibratoDelayRight.setDelaySamples (vibratoBaseDelay);
-        dsp.vibratoDelayRight.write (right, n);
-    }
+        VibratoDelay::follow (dsp.vibratoDelayRight, right, n);
 
     // Photocell network, over the whole block before the main loop. For a one-channel block
     // right is left: the network then gives the channel its left side's output.

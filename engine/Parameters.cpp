@@ -3,22 +3,35 @@
 
 namespace orbiflux
 {
-    const ParameterInfo parameterTable[numParameters] = {
-        { "TTYPE",  "Tremolo Type",  0.0f,   6.0f,   0.0f,   "" },
-        { "TWAVE",  "Tremolo Wave",  0.0f,   10.0f,  0.0f,   "" },
-        { "TFREQ",  "Tremolo Freq",  0.1f,   10.0f,  0.1f,   "Hz" },
-        { "TDEPTH", "Tremolo Depth", 0.0f,   100.0f, 0.0f,   "%" },
-        { "PTYPE",  "Panner Type",   0.0f,   2.0f,   0.0f,   "" },
-        { "PWAVE",  "Panner Wave",   0.0f,   10.0f,  0.0f,   "" },
-        { "PFREQ",  "Panner Freq",   0.1f,   10.0f,  0.1f,   "Hz" },
-        { "PDEPTH", "Panner Depth",  0.0f,   100.0f, 0.0f,   "%" },
-        { "SYNC",   "Sync",          0.0f,   1.0f,   0.0f,   "" },
-        { "LINK",   "Link",          0.0f,   1.0f,   0.0f,   "" },
-        { "MIX",    "Mix",           0.0f,   100.0f, 100.0f, "%" },
-        { "HQ",     "HQ",            0.0f,   1.0f,   0.0f,   "" },
-        { "IGAIN",  "Input Gain",    -24.0f, 24.0f,  0.0f,   "dB" },
-        { "OGAIN",  "Output Gain",   -24.0f, 24.0f,  0.0f,   "dB" },
+    using P = OrbifluxAudioProcessor;
+    using K = ParameterKind;
+
+    constexpr ParameterInfo parameterTable[numParameters] = {
+        { TTYPE,  "TTYPE",  "Tremolo Type",  0.0f,   6.0f,   0.0f,   "",   K::tremoloType, &P::tremoloTypeParam, nullptr },
+        { TWAVE,  "TWAVE",  "Tremolo Wave",  0.0f,   10.0f,  0.0f,   "",   K::wave,        &P::tremoloWaveParam, nullptr },
+        { TFREQ,  "TFREQ",  "Tremolo Freq",  0.1f,   10.0f,  0.1f,   "Hz", K::rate,        &P::tremoloFreqParam, &P::tremoloSyncIndex },
+        { TDEPTH, "TDEPTH", "Tremolo Depth", 0.0f,   100.0f, 0.0f,   "%",  K::depth,       &P::tremoloDepthParam, nullptr },
+        { PTYPE,  "PTYPE",  "Panner Type",   0.0f,   2.0f,   0.0f,   "",   K::pannerType,  &P::pannerTypeParam, nullptr },
+        { PWAVE,  "PWAVE",  "Panner Wave",   0.0f,   10.0f,  0.0f,   "",   K::wave,        &P::pannerWaveParam, nullptr },
+        { PFREQ,  "PFREQ",  "Panner Freq",   0.1f,   10.0f,  0.1f,   "Hz", K::rate,        &P::pannerFreqParam, &P::pannerSyncIndex },
+        { PDEPTH, "PDEPTH", "Panner Depth",  0.0f,   100.0f, 0.0f,   "%",  K::depth,       &P::pannerDepthParam, nullptr },
+        { SYNC,   "SYNC",   "Sync",          0.0f,   1.0f,   0.0f,   "",   K::syncSwitch,  &P::syncParam, nullptr },
+        { LINK,   "LINK",   "Link",          0.0f,   1.0f,   0.0f,   "",   K::linkSwitch,  &P::linkParam, nullptr },
+        { MIX,    "MIX",    "Mix",           0.0f,   100.0f, 100.0f, "%",  K::level,       &P::mixParam, nullptr },
+        { HQ,     "HQ",     "HQ",            0.0f,   1.0f,   0.0f,   "",   K::quality,     &P::hqParam, nullptr },
+        { IGAIN,  "IGAIN",  "Input Gain",    -24.0f, 24.0f,  0.0f,   "dB", K::level,       &P::inputGainParam, nullptr },
+        { OGAIN,  "OGAIN",  "Output Gain",   -24.0f, 24.0f,  0.0f,   "dB", K::level,       &P::outputGainParam, nullptr },
     };
+
+    constexpr bool rowsInIndexOrder()
+    {
+        for (int i = 0; i < numParameters; ++i)
+            if (parameterTable[i].index != i)
+                return false;
+        return true;
+    }
+
+    static_assert (rowsInIndexOrder(), "the table's rows are its host indices in order");
 
     const char* const noteDivisionText =
         "32x|16x|8x|7x|6x|5x|4x|3x|2x|1/1d|1/1|1/2d|1/2|1/1t|1/4d|1/2t|1/4|1/8d|1/4t|1/8|1/16d|1/8t|1/16|1/32d|1/16t|1/32|1/32t";
@@ -46,20 +59,17 @@ namespace
     }
 }
 
-QV_NewFloatParameter::QV_NewFloatParameter (OrbifluxAudioProcessor* owner,
-                                            const juce::String& parameterID,
-                                            const juce::String& name,
-                                            juce::NormalisableRange<float> newRange,
-                                            float defaultPlainValue,
-                                            const juce::String& label)
-    : QV_FloatParameterBase (juce::ParameterID { parameterID, 1 }, name,
-                             juce::AudioProcessorParameterWithIDAttributes().withLabel (label)),
-      range (newRange),
+QV_NewFloatParameter::QV_NewFloatParameter (OrbifluxAudioProcessor* owner, const orbiflux::ParameterInfo& row)
+    : QV_FloatParameterBase (juce::ParameterID { row.id, 1 }, row.name,
+                             juce::AudioProcessorParameterWithIDAttributes().withLabel (row.label)),
+      range (row.rangeStart, row.rangeEnd, 0.0f, 1.0f),
       ownerProcessor (owner),
-      defaultValue (defaultPlainValue),
-      parameterName (name),
-      parameterLabel (label),
-      trimmedName (name.trim())
+      info (row),
+      defaultValue (row.defaultValue),
+      parameterName (row.name),
+      parameterLabel (row.label),
+      choice (orbiflux::isChoiceKind (row.kind)),
+      randomizable (orbiflux::isRandomizableKind (row.kind))
 {
     waveNames.addTokens (orbiflux::waveNamesText, "|", "");
     tremoloTypeNames.addTokens (orbiflux::tremoloTypeNamesText, "|", "");
@@ -86,27 +96,28 @@ juce::String QV_NewFloatParameter::getText (float normalisedValue, int) const
     const float plain = range.convertFrom0to1 (normalisedValue);
     const int truncated = (int) plain;
 
-    if (trimmedName == "Tremolo Type")
-        return nameAt (tremoloTypeNames, truncated);
-
-    if (trimmedName == "Panner Type")
-        return nameAt (pannerTypeNames, truncated);
-
-    if (trimmedName == "Tremolo Freq" || trimmedName == "Panner Freq")
+    switch (info.kind)
     {
-        if (! ownerProcessor->syncEnabled.load (std::memory_order_relaxed))
-            return juce::String ((double) plain, 1) + " " + parameterLabel;
+        case orbiflux::ParameterKind::tremoloType: return nameAt (tremoloTypeNames, truncated);
+        case orbiflux::ParameterKind::pannerType:  return nameAt (pannerTypeNames, truncated);
+        case orbiflux::ParameterKind::wave:        return nameAt (waveNames, truncated);
 
-        const auto& index = trimmedName == "Tremolo Freq" ? ownerProcessor->tremoloSyncIndex
-                                                          : ownerProcessor->pannerSyncIndex;
-        return nameAt (ownerProcessor->noteDivisionNames, index.load (std::memory_order_relaxed));
+        case orbiflux::ParameterKind::rate:
+            if (! ownerProcessor->syncEnabled.load (std::memory_order_relaxed))
+                return juce::String ((double) plain, 1) + " " + parameterLabel;
+
+            return nameAt (ownerProcessor->noteDivisionNames,
+                           (ownerProcessor->*info.divisionIndex).load (std::memory_order_relaxed));
+
+        case orbiflux::ParameterKind::syncSwitch:
+        case orbiflux::ParameterKind::linkSwitch:
+            return normalisedValue == 0.0f ? "Off" : "On";
+
+        case orbiflux::ParameterKind::depth:
+        case orbiflux::ParameterKind::level:
+        case orbiflux::ParameterKind::quality:
+            break;
     }
-
-    if (trimmedName == "Tremolo Wave" || trimmedName == "Panner Wave")
-        return nameAt (waveNames, truncated);
-
-    if (trimmedName == "Sync" || trimmedName == "Link")
-        return normalisedValue == 0.0f ? "Off" : "On";
 
     return juce::String (truncated) + " " + parameterLabel;
 }
@@ -118,15 +129,14 @@ float QV_NewFloatParameter::getValueForText (const juce::String& text) const
     return range.convertTo0to1 (x);
 }
 
-bool QV_NewFloatParameter::isAutomatable() const { return trimmedName != "HQ"; }
+bool QV_NewFloatParameter::isAutomatable() const { return orbiflux::isAutomatableKind (info.kind); }
 
 bool QV_NewFloatParameter::isMetaParameter() const
 {
     if (ownerProcessor->wrapperType == juce::AudioProcessor::wrapperType_AAX)
         return false;
 
-    return trimmedName == "Sync" || trimmedName == "Tremolo Freq" || trimmedName == "Tremolo Depth"
-        || trimmedName == "Panner Freq" || trimmedName == "Panner Depth";
+    return orbiflux::isMetaKind (info.kind);
 }
 
 void QV_NewFloatParameter::setIsChoice (bool shouldBeChoice) { choice = shouldBeChoice; }

@@ -5,6 +5,76 @@
 
 class OrbifluxAudioProcessor;
 
+namespace orbiflux
+{
+    // Host index of every parameter; the table below lists them in this order.
+    enum ParameterIndex : int
+    {
+        TTYPE = 0, TWAVE, TFREQ, TDEPTH, PTYPE, PWAVE, PFREQ, PDEPTH, SYNC, LINK, MIX, HQ, IGAIN, OGAIN
+    };
+
+    constexpr int numParameters = OGAIN + 1;
+
+    // What a parameter stands for; its text, its flags and how a restore treats it follow
+    // from this alone.
+    enum class ParameterKind
+    {
+        tremoloType,    // a name from the tremolo circuit types
+        pannerType,     // a name from the panner types
+        wave,           // a name from the LFO shapes
+        rate,           // Hz, or the note division while the tempo sync is on
+        depth,          // percent of modulation
+        syncSwitch,     // Off/On; changes what the rates mean
+        linkSwitch,     // Off/On
+        level,          // percent or decibels
+        quality         // the HQ switch: not for automation, travels with the session only
+    };
+
+    constexpr bool isChoiceKind (ParameterKind k) noexcept
+    {
+        return k == ParameterKind::tremoloType || k == ParameterKind::pannerType || k == ParameterKind::wave;
+    }
+
+    constexpr bool isSwitchKind (ParameterKind k) noexcept
+    {
+        return k == ParameterKind::syncSwitch || k == ParameterKind::linkSwitch;
+    }
+
+    constexpr bool isRandomizableKind (ParameterKind k) noexcept
+    {
+        return ! isSwitchKind (k) && k != ParameterKind::quality;
+    }
+
+    constexpr bool isAutomatableKind (ParameterKind k) noexcept { return k != ParameterKind::quality; }
+
+    // Parameters whose change moves what other parameters show or do.
+    constexpr bool isMetaKind (ParameterKind k) noexcept
+    {
+        return k == ParameterKind::rate || k == ParameterKind::depth || k == ParameterKind::syncSwitch;
+    }
+
+    // One row of the host parameter table; the row's position is the host index.
+    struct ParameterInfo
+    {
+        ParameterIndex index;
+        const char* id;
+        const char* name;
+        float rangeStart;
+        float rangeEnd;
+        float defaultValue;
+        const char* label;
+        ParameterKind kind;
+
+        // Where the processor keeps its pointer to the parameter.
+        juce::AudioProcessorParameterWithID* OrbifluxAudioProcessor::* binding;
+
+        // For a rate: the processor's note-division index shown while the sync is on.
+        std::atomic<int> OrbifluxAudioProcessor::* divisionIndex;
+    };
+
+    extern const ParameterInfo parameterTable[numParameters];
+}
+
 // The operations of our own that every parameter of the plug-in offers on top of JUCE's.
 // Callers reach them through a dynamic_cast of a juce::AudioProcessorParameter pointer.
 class QV_FloatParameterBase : public juce::AudioProcessorParameterWithID
@@ -33,12 +103,7 @@ public:
 class QV_NewFloatParameter : public QV_FloatParameterBase
 {
 public:
-    QV_NewFloatParameter (OrbifluxAudioProcessor* owner,
-                          const juce::String& parameterID,
-                          const juce::String& name,
-                          juce::NormalisableRange<float> range,
-                          float defaultPlainValue,
-                          const juce::String& label);
+    QV_NewFloatParameter (OrbifluxAudioProcessor* owner, const orbiflux::ParameterInfo& row);
 
     ~QV_NewFloatParameter() override = default;
 
@@ -70,11 +135,11 @@ public:
 
 private:
     OrbifluxAudioProcessor* ownerProcessor;
+    const orbiflux::ParameterInfo& info;
     float defaultValue;
     std::atomic<float> value { 0.0f };
     juce::String parameterName;
     juce::String parameterLabel;
-    juce::String trimmedName;
     std::atomic<bool> locked { false };
     std::atomic<bool> choice { false };
     std::atomic<bool> randomizable { true };
@@ -87,20 +152,6 @@ private:
 
 namespace orbiflux
 {
-    // One row of the host parameter table; the row's position is the host index.
-    struct ParameterInfo
-    {
-        const char* id;
-        const char* name;
-        float rangeStart;
-        float rangeEnd;
-        float defaultValue;
-        const char* label;
-    };
-
-    constexpr int numParameters = 14;
-    extern const ParameterInfo parameterTable[numParameters];
-
     constexpr int numNoteDivisions = 27;
     extern const char* const noteDivisionText;
     extern const float noteDivisionBeatsTable[numNoteDivisions];

@@ -41,29 +41,14 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
     oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
         2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
 
-    juce::AudioProcessorParameterWithID** pointers[orbiflux::numParameters] = {
-        &tremoloTypeParam, &tremoloWaveParam, &tremoloFreqParam, &tremoloDepthParam,
-        &pannerTypeParam, &pannerWaveParam, &pannerFreqParam, &pannerDepthParam,
-        &syncParam, &linkParam, &mixParam, &hqParam, &inputGainParam, &outputGainParam
-    };
-
-    for (int i = 0; i < orbiflux::numParameters; ++i)
+    for (const auto& row : orbiflux::parameterTable)
     {
-        const auto& row = orbiflux::parameterTable[i];
-        auto* parameter = new QV_NewFloatParameter (this, row.id, row.name,
-                                                    juce::NormalisableRange<float> (row.rangeStart, row.rangeEnd, 0.0f, 1.0f),
-                                                    row.defaultValue, row.label);
-        *pointers[i] = parameter;
+        auto* parameter = new QV_NewFloatParameter (this, row);
+        this->*row.binding = parameter;
         addParameter (parameter);
     }
 
-    for (auto* p : { tremoloTypeParam, tremoloWaveParam, pannerTypeParam, pannerWaveParam })
-        dynamic_cast<QV_FloatParameterBase*> (p)->setIsChoice (true);
-
     firstPreparePending = true;
-
-    for (auto* p : { hqParam, syncParam, linkParam })
-        dynamic_cast<QV_FloatParameterBase*> (p)->setRandomizable (false);
 
     for (auto* p : getParameters())
     {

@@ -7,8 +7,8 @@
 
 #include "engine/Parameters.h"
 #include "engine/DspState.h"
-#include "engine/ModDelayLine.h"
-#include "engine/OnePoleSmoother.h"
+#include "engine/dsp/ModDelayLine.h"
+#include "engine/dsp/OnePoleSmoother.h"
 #include "settings/PluginSettings.h"
 #include "news/Newsfeed.h"
 

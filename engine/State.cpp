@@ -157,7 +157,7 @@ void OrbifluxAudioProcessor::applyStateXml (const juce::XmlElement& element)
             continue;
 
         // The HQ switch travels in "isHQ" only.
-        if (parameter->getName (256) == "HQ")
+        if (parameter == hqParam)
             continue;
 
         parameter->setValue (value);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test headless: the suite and the validators of the built
-# VST3 and LV2, then the same under AddressSanitizer and UndefinedBehaviorSanitizer, and every
-# fuzz target over its committed seeds.
+# VST3 and LV2; the suite again with the engine's SSE forms off; then the suite and the bundles
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target over its
+# committed seeds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORBIFLUX_BUILD_DIR:-$root/build}"
@@ -18,6 +19,9 @@ unset DISPLAY
 ctest_log="$build/ctest-summary.log"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$ctest_log"
 total="$(sed -n 's/.*tests failed out of \([0-9][0-9]*\).*/\1/p' "$ctest_log" | tail -n 1)"
+
+# The suite again with the engine's SSE forms off: the portable code other targets build.
+bash "$root/scripts/portable-tests.sh"
 
 # The suite and the built bundles (with their validators) under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang-14, build-asan), then every fuzz target once over its

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "engine/ModDelayLine.h"
-#include "engine/StateVariableFilter.h"
+#include "engine/dsp/ModDelayLine.h"
+#include "engine/dsp/StateVariableFilter.h"
 
 #include <juce_core/juce_core.h>
 

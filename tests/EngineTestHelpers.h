@@ -26,12 +26,12 @@ namespace engine_test
     inline int numOutputs (Layout l) { return l == Layout::monoMono ? 1 : 2; }
     inline int numBufferChannels (Layout l) { return std::max (numInputs (l), numOutputs (l)); }
 
-    // Parameter indices in host order.
-    enum Param
-    {
-        TTYPE = 0, TWAVE, TFREQ, TDEPTH, PTYPE, PWAVE, PFREQ, PDEPTH, SYNC, LINK, MIX, HQ, IGAIN, OGAIN,
-        numParams
-    };
+    // Parameter indices in host order, as the engine's table numbers them.
+    using Param = orbiflux::ParameterIndex;
+    using orbiflux::TTYPE, orbiflux::TWAVE, orbiflux::TFREQ, orbiflux::TDEPTH, orbiflux::PTYPE, orbiflux::PWAVE,
+          orbiflux::PFREQ, orbiflux::PDEPTH, orbiflux::SYNC, orbiflux::LINK, orbiflux::MIX, orbiflux::HQ,
+          orbiflux::IGAIN, orbiflux::OGAIN;
+    constexpr int numParams = orbiflux::numParameters;
 
     struct FakePlayHead : juce::AudioPlayHead
     {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "engine/PhotocellNetwork.h"
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 #include <cmath>
+#include <iterator>
 
 using zelvora::QV_QuadratureOsc;
 
@@ -9,12 +10,9 @@ namespace
 {
     constexpr int tableShapes = QV_QuadratureOsc::numTableShapes;
 
-    const juce::Array<double>& tableOf (const QV_QuadratureOsc& osc, int shape)
+    const double* tableOf (const QV_QuadratureOsc& osc, int shape)
     {
-        const juce::Array<double>* tables[] = { &osc.sineTable, &osc.cosineTable, &osc.triangleTable,
-                                                &osc.rampUpTable, &osc.rampDownTable, &osc.squareTable,
-                                                &osc.smoothSquareTable, &osc.blipDownTable, &osc.blipUpTable };
-        return *tables[shape];
+        return osc.tables->shape[shape];
     }
 
     // Ticks until the phase wraps (the held random value is redrawn there); returns the ticks taken.
@@ -65,7 +63,7 @@ TEST (QuadratureOsc, TablesHaveTheirTellingEntries)
     ASSERT_EQ (n, 4096);
 
     for (int s = 0; s < tableShapes; ++s)
-        ASSERT_EQ (tableOf (osc, s).size(), n) << "shape " << s;
+        ASSERT_EQ (std::size (osc.tables->shape[s]), (size_t) n) << "shape " << s;
 
     struct Row { int shape; int index; double expected; double tolerance; };
     const Row rows[] = {
@@ -87,13 +85,13 @@ TEST (QuadratureOsc, TablesHaveTheirTellingEntries)
 
     for (int k = 0; k < n; ++k)
     {
-        ASSERT_EQ (osc.blipUpTable[k], osc.blipDownTable[n - 1 - k]) << k;
-        ASSERT_EQ (osc.rampDownTable[k], -osc.rampUpTable[k]) << k;
+        ASSERT_EQ (tableOf (osc, LfoTables::blipUp)[k], tableOf (osc, LfoTables::blipDown)[n - 1 - k]) << k;
+        ASSERT_EQ (tableOf (osc, LfoTables::rampDown)[k], -tableOf (osc, LfoTables::rampUp)[k]) << k;
     }
 
     // The smooth square is a single-precision glide: its values are floats
     for (int k = 0; k < n; ++k)
-        ASSERT_EQ (osc.smoothSquareTable[k], (double) (float) osc.smoothSquareTable[k]) << k;
+        ASSERT_EQ (tableOf (osc, LfoTables::smoothSquare)[k], (double) (float) tableOf (osc, LfoTables::smoothSquare)[k]) << k;
 }
 
 TEST (QuadratureOsc, InterpolationAcrossTheWrapGivesTheMean)
@@ -118,7 +116,7 @@ TEST (QuadratureOsc, InterpolationAcrossTheWrapGivesTheMean)
     QV_QuadratureOsc saw;
     saw.phase = 100.25f;
     saw.tickLinear (3);
-    EXPECT_EQ (saw.output, (double) (float) (0.75 * saw.rampUpTable[100] + 0.25 * saw.rampUpTable[101]));
+    EXPECT_EQ (saw.output, (double) (float) (0.75 * tableOf (saw, LfoTables::rampUp)[100] + 0.25 * tableOf (saw, LfoTables::rampUp)[101]));
 }
 
 TEST (QuadratureOsc, SampleRateAndFrequencySetIncrementAndSmoother)
@@ -306,7 +304,7 @@ TEST (QuadratureOsc, CubicTickPassesThroughEntriesAndScalesTheIncrement)
     // On an entry the cubic gives the entry itself
     osc.phase = 512.0f;
     osc.tickCubic (0, 2.0f);
-    EXPECT_EQ (osc.output, (double) (float) osc.sineTable[512]);
+    EXPECT_EQ (osc.output, (double) (float) tableOf (osc, LfoTables::sine)[512]);
     EXPECT_EQ (osc.phase, 514.0f);
 
     // Between entries it follows the sine far more closely than the step between entries

@@ -10,8 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/TubeStage.h"
-#include "engine/TubeTables.h"
+#include "engine/dsp/TubeStage.h"
+#include "engine/dsp/TubeStageModel.h"
+#include "engine/dsp/TubeTables.h"
 
 namespace
 {
@@ -255,131 +256,19 @@ TEST (TubeStage, PairProcessingMatchesTwoSingleStages)
     }
 }
 
-// ---- the fast paths against a plain evaluation --------------------------------------------
+// ---- the fast paths against the model --------------------------------------------
 
 namespace
 {
     std::uint32_t bitsOf (float v) { std::uint32_t b; std::memcpy (&b, &v, sizeof (b)); return b; }
     std::uint64_t bitsOf (double v) { std::uint64_t b; std::memcpy (&b, &v, sizeof (b)); return b; }
 
-    // The stage's sample recursion written out plainly for one channel: every value, also
-    // those that depend on the controls alone, evaluated afresh each sample, in the stage's
-    // order of operations and with its fixed constants, on the coefficients of a prepared
-    // stage. The stage keeps control-dependent values while the controls stand still, runs
-    // pairs in vector lanes and keeps a pair's states side by side; none of that may change a
-    // single bit of this.
-    struct PlainStage
+    std::vector<double> statesOf (TubeStageModel& model)
     {
-        const TubeStage::Coefficients<double>& k;
-        double c[4] {};
-        double grid[4] {}, firstOrder = 0.0, biquad[2] {}, feedback = 0.0, plate[2] {};
-        double coupling = 0.0, cathode = 0.0, fourth[4] {}, output[6] {};
-        OnePoleSmoother ramp;
-        int countdown = 32;
-
-        PlainStage (const TubeStage& prepared, int fs) : k (prepared.coefficients)
-        {
-            ramp.setup (fs, 0.1f);
-            ramp.target = 1.0f;
-        }
-
-        static double flush (double v) { return std::abs (v) < 1.0e-30 ? 0.0 : v; }
-
-        float process (float input, const double* controlInput)
-        {
-            constexpr double sGain = 0.9302847925323914, sPole = 0.8605695850647829;
-            constexpr double a1 = 1.8405051250752198, a2 = 0.8612942439318627, plateIn = 0.9254498422517706;
-
-            for (int i = 0; i < 4; ++i)
-                c[i] = 0.993 * c[i] + controlInput[i];
-            const double x = input, c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-
-            auto gridPast = [&] (const double* q) { return q[4] * grid[3] + q[3] * grid[2] + q[2] * grid[1] + q[1] * grid[0]; };
-            const double a0 = k.gridDen[0][0] + c3 * (k.gridDen[1][0] + c3 * k.gridDen[2][0]);
-            const double b0 = k.gridNum[0][0] + c3 * k.gridNum[1][0];
-            const double gridFeedback = gridPast (k.gridDen[0]) + c3 * (gridPast (k.gridDen[1]) + c3 * gridPast (k.gridDen[2]));
-            const double numeratorPast = gridPast (k.gridNum[0]) + c3 * gridPast (k.gridNum[1]);
-            const double inverseA0 = 1.0 / a0;
-            const double scale = inverseA0 * c3 * k.sampleRate;
-            const double w = x - gridFeedback * inverseA0;
-            const double g = (scale * b0) * x + scale * (numeratorPast - b0 * (gridFeedback * inverseA0));
-            grid[3] = grid[2]; grid[2] = grid[1]; grid[1] = grid[0]; grid[0] = w;
-
-            const double s = TubeStage::gridSaturation (g);
-            const double q = (k.feedbackGain * plate[1] + k.feedbackPole * feedback) + k.feedbackGain * plate[0];
-            const double h = (double) ramp.step();
-            const double biquadPast = (sGain * (1.0 - sPole)) * firstOrder - a2 * biquad[1] - a1 * biquad[0];
-            const double smoothedPast = biquadPast + 2.0 * biquad[0] + biquad[1];
-            const double v = (plateIn * sGain) * s + (plateIn * smoothedPast + h * q);
-            firstOrder = s - sPole * firstOrder;
-            biquad[1] = biquad[0];
-            biquad[0] = sGain * s + biquadPast;
-            feedback = q;
-
-            const double P = TubeStage::plateVoltage (v);
-            const double p1 = plate[0];
-            plate[1] = p1;
-            plate[0] = P;
-
-            const double yPast = k.couplingPole * coupling - k.couplingGain * p1;
-            const double uPast = yPast - k.cathodeKappa * cathode;
-            const double zPast = k.cathodeB0 * uPast + k.cathodeB1 * cathode;
-            auto fourthSum = [&] (const double* q4) { return q4[4] * fourth[3] + q4[3] * fourth[2] + q4[2] * fourth[1] + q4[1] * fourth[0]; };
-            const double fourthFeedback = fourthSum (k.fourthDen), fourthPast = fourthSum (k.fourthNum);
-            const double fourthWPast = zPast - fourthFeedback;
-
-            const double tilt = 4.0 * c2 * (1.0 - c2) - c0 * (1.0 / 0.618);
-            const double level = c1 * k.outputScale;
-            auto outputSum = [&] (const double* q6)
-            {
-                return q6[6] * output[5] + q6[5] * output[4] + q6[4] * output[3] + q6[3] * output[2] + q6[2] * output[1] + q6[1] * output[0];
-            };
-            const double outputFeedback = outputSum (k.outputDen);
-            const double outputPast = (outputSum (k.outputNumNeutral) + tilt * outputSum (k.outputNumTilt)) * level;
-            const double outputB0 = (k.outputNumNeutral[0] + tilt * k.outputNumTilt[0]) * level;
-            const double plateToFourth = k.cathodeB0 * k.couplingGain;
-            const double outPast = outputB0 * ((k.fourthNum[0] * fourthWPast + fourthPast) - outputFeedback) + outputPast;
-            const double out = (outputB0 * (k.fourthNum[0] * plateToFourth)) * P + outPast;
-
-            const double y = k.couplingGain * P + yPast;
-            const double fw = plateToFourth * P + fourthWPast;
-            cathode = y - k.cathodeKappa * cathode;
-            coupling = y;
-            fourth[3] = fourth[2]; fourth[2] = fourth[1]; fourth[1] = fourth[0]; fourth[0] = fw;
-            for (int i = 5; i > 0; --i)
-                output[i] = output[i - 1];
-            output[0] = (k.fourthNum[0] * fw + fourthPast) - outputFeedback;
-
-            // Every 32 samples, states below 1e-30 become 0.
-            if (--countdown <= 0)
-            {
-                countdown = 32;
-                forEachState ([] (double& state) { state = flush (state); });
-            }
-            return (float) flush (out);
-        }
-
-        template <typename F>
-        void forEachState (F&& f)
-        {
-            for (double& v : grid) f (v);
-            f (firstOrder);
-            for (double& v : biquad) f (v);
-            f (feedback);
-            for (double& v : plate) f (v);
-            f (coupling);
-            f (cathode);
-            for (double& v : fourth) f (v);
-            for (double& v : output) f (v);
-        }
-
-        std::vector<double> statesInOrder()
-        {
-            std::vector<double> st;
-            forEachState ([&st] (double& v) { st.push_back (v); });
-            return st;
-        }
-    };
+        std::vector<double> st;
+        model.forEachState ([&st] (double& v) { st.push_back (v); });
+        return st;
+    }
 
     // The control inputs the effect core writes per sample for the three ways it drives the
     // stage, over a 4 Hz LFO (at 0.3 Hz for "slow", so that the harmonic halves decay long
@@ -416,7 +305,7 @@ namespace
     }
 }
 
-TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
+TEST (TubeStage, FastPathsMatchTheModelToTheBit)
 {
     struct Case { Drive drive; int fs; double seconds; };
     const Case cases[] = { { Drive::held, 48000, 1.5 }, { Drive::tubeTremolo, 44100, 1.5 },
@@ -433,7 +322,7 @@ TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
         TubeStage mono, left, right;
         for (auto* t : { &mono, &left, &right })
             t->prepare (c.fs);
-        PlainStage plainMono (mono, c.fs), plainLeft (left, c.fs), plainRight (right, c.fs);
+        TubeStageModel plainMono (mono), plainLeft (left), plainRight (right);
 
         std::mt19937 rng ((unsigned) c.fs + (unsigned) c.drive);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -487,12 +376,12 @@ TEST (TubeStage, FastPathsMatchAPlainEvaluationToTheBit)
             ASSERT_EQ (bitsOf (r), bitsOf (expectedR)) << (int) c.drive << " right at " << i;
         }
 
-        // The states, written back from the pair, and the controls are the plain ones too.
+        // The states, written back from the pair, and the controls are the model's too.
         left.leavePair();
-        const std::pair<const TubeStage*, PlainStage*> all[] = { { &mono, &plainMono }, { &left, &plainLeft }, { &right, &plainRight } };
+        const std::pair<const TubeStage*, TubeStageModel*> all[] = { { &mono, &plainMono }, { &left, &plainLeft }, { &right, &plainRight } };
         for (const auto& [stage, plain] : all)
         {
-            const auto a = statesOf (*stage), b = plain->statesInOrder();
+            const auto a = statesOf (*stage), b = statesOf (*plain);
             for (size_t j = 0; j < a.size(); ++j)
                 EXPECT_EQ (bitsOf (a[j]), bitsOf (b[j])) << (int) c.drive << " state " << j;
             const double controls[] = { stage->c0.current, stage->c1.current, stage->c2.current, stage->c3.current };

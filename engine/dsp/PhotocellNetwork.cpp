@@ -1,58 +1,24 @@
-#include "engine/PhotocellNetwork.h"
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
- #define ORBIFLUX_PHOTOCELL_SSE 1
-#endif
+#include "engine/dsp/Lanes.h"
 
 // The two sides of the network run the same arithmetic on different data, so the pass steps
-// them together in vector registers (GCC and Clang vector extensions; each lane is plain IEEE
-// single precision). Lamps and cells hold { left, right, left, right }. The stages hold two of
-// their four first-order sections per register, { left, right } of one section in the low
+// them together in vector registers (see Lanes.h). Lamps and cells hold { left, right, left,
+// right }. The stages hold two of their four first-order sections per register, { left, right } of one section in the low
 // half and of another in the high half, so that the sections' arithmetic fills all four lanes.
 
 namespace
 {
-    using Pair = float __attribute__ ((vector_size (16)));
-    using PairBits = std::int32_t __attribute__ ((vector_size (16)));
+    using Pair = Lanes<float>;
+    using PairBits = LaneBits<float>;
+    using lanes::splat, lanes::maximum, lanes::minimum, lanes::shuffle, lanes::allLanes;
 
-    inline Pair splat (float v) noexcept { return Pair { v, v, v, v }; }
     inline Pair pairOf (float left, float right) noexcept { return Pair { left, right, left, right }; }
-
-    inline Pair maximum (Pair a, Pair b) noexcept // b where a is NaN
-    {
-       #if ORBIFLUX_PHOTOCELL_SSE
-        return _mm_max_ps (a, b);
-       #else
-        return a > b ? a : b;
-       #endif
-    }
-
-    inline Pair minimum (Pair a, Pair b) noexcept // b where a is NaN
-    {
-       #if ORBIFLUX_PHOTOCELL_SSE
-        return _mm_min_ps (a, b);
-       #else
-        return a < b ? a : b;
-       #endif
-    }
-
-    // { x[a], x[b], y[c], y[d] }
-    template <int a, int b, int c, int d>
-    inline Pair shuffle (Pair x, Pair y) noexcept
-    {
-       #if ORBIFLUX_PHOTOCELL_SSE
-        return _mm_shuffle_ps (x, y, _MM_SHUFFLE (d, c, b, a));
-       #else
-        return Pair { x[a], x[b], y[c], y[d] };
-       #endif
-    }
 
     inline Pair swapHalves (Pair a) noexcept { return shuffle<2, 3, 0, 1> (a, a); }            // { a.high | a.low }
     inline Pair otherSide (Pair a) noexcept { return shuffle<1, 0, 3, 2> (a, a); }             // { right, left, ... } from { left, right, ... }
@@ -64,15 +30,6 @@ namespace
     inline Pair lowHalfOnly (Pair a) noexcept
     {
         return (Pair) ((PairBits) a & PairBits { -1, -1, 0, 0 });
-    }
-
-    inline bool allLanes (PairBits mask) noexcept
-    {
-       #if ORBIFLUX_PHOTOCELL_SSE
-        return _mm_movemask_ps ((__m128) mask) == 0xf;
-       #else
-        return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
-       #endif
     }
 
     constexpr double eulerNumber = 2.718281828459045;
@@ -220,7 +177,7 @@ namespace
     {
         const Pair y = x * splat (log2OfE);
 
-       #if ORBIFLUX_PHOTOCELL_SSE
+       #if ORBIFLUX_SSE
         // The hardware conversions are defined for every input (out-of-range and NaN lanes give
         // a marker value), so the clamped lanes need no care until they are replaced below.
         const __m128i truncated = _mm_cvttps_epi32 (y);
@@ -280,7 +237,7 @@ namespace
         return s * (halfSquare + r) + dk * splat (ln2Low) - halfSquare + f + dk * splat (ln2High);
     }
 
-   #if ORBIFLUX_PHOTOCELL_SSE
+   #if ORBIFLUX_SSE
     // (float) ((double) (lightScale * light) + e)
     inline Pair cellArgument (Pair light, float lightScale) noexcept
     {

@@ -1,11 +1,36 @@
 #pragma once
 
-#include "engine/OnePoleSmoother.h"
+#include "engine/dsp/OnePoleSmoother.h"
+
+// The stage's fixed per-sample constants, which the fast form and the model share.
+namespace TubeStageConstants
+{
+    constexpr double controlSmoothing = 0.993;      // c = 0.993 c + input for every control
+
+    // V1's two fixed smoothing sections near the top of the band: a first-order section
+    // (m = s - pole m1, w = gain (m + m1)) and a biquad (e = w - a1 e1 - a2 e2, out = e + 2 e1 + e2).
+    constexpr double smoothingGain = 0.9302847925323914;
+    constexpr double smoothingPole = 0.8605695850647829;
+    constexpr double biquadA1 = 1.8405051250752198;
+    constexpr double biquadA2 = 0.8612942439318627;
+
+    constexpr double plateInputGain = 0.9254498422517706; // smoothed grid value into the plate's load line
+    constexpr float feedbackRampSeconds = 0.1f;            // the plate feedback fades in after prepare
+    constexpr double harmonicFullSwing = 0.618;            // c0 or c2 at the harmonic types' peak
+
+    // Recursive states below this are set to zero, so that silence never runs into the
+    // denormal range. The sweep runs every guardInterval samples: between two sweeps no state
+    // can fall from 1e-30 to the denormal range (that would take a decay of 1e-4 per sample).
+    constexpr double tinyState = 1.0e-30;
+    constexpr int guardInterval = 32;
+}
 
 // Single-channel model of a triode gain stage with four control inputs:
 // c3 sets the grid drive, c0 and c2 shape the output network, c1 is the output gain.
 // The network coefficients are filled in by prepare(); everything runs in double.
-// The circuit behind the coefficients is described in TubeStage.cpp.
+// The circuit behind the coefficients is described in TubeStage.cpp. This is the fast form;
+// TubeStageModel.h writes the same recursion out plainly, and the tests hold the two equal to
+// the bit.
 struct TubeStage
 {
     int sampleRateInt = 44100;

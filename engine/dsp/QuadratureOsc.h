@@ -1,7 +1,8 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include "engine/OnePoleSmoother.h"
+#include "engine/dsp/OnePoleSmoother.h"
+#include "engine/dsp/LfoTables.h"
 
 namespace zelvora
 {
@@ -40,16 +41,16 @@ namespace zelvora
         void tickLinear (int shapeToUse) noexcept;
         void tickCubic (int shapeToUse, float factor) noexcept;
 
-        static constexpr int numTableShapes = 9;
+        static constexpr int numTableShapes = LfoTables::numShapes;
         static constexpr int randomShape = 9;
         static constexpr int smoothRandomShape = 10;
+        static constexpr int tableLength = LfoTables::length;
 
-        int tableLength = 4096;
         int shape = 0;
         bool unipolar = false;
 
-        juce::Array<double> sineTable, cosineTable, triangleTable, rampUpTable, rampDownTable,
-                            squareTable, smoothSquareTable, blipDownTable, blipUpTable;
+        // Shared by every oscillator of the process, never written.
+        const LfoTables* tables = &LfoTables::shared();
 
         juce::Random random;
         double currentSampleRate = 44100.0;
@@ -60,7 +61,7 @@ namespace zelvora
         OnePoleSmoother randomSmoother;
 
     private:
-        const juce::Array<double>* tableForShape (int shapeToUse) const noexcept;
+        const double* tableForShape (int shapeToUse) const noexcept;
         void advancePhase (float increment) noexcept;
         void splitPhase (int& index, float& fraction) const noexcept;
         float wrappedPhase() const noexcept;
@@ -71,16 +72,9 @@ namespace zelvora
     //==============================================================================
     // The per-tick path, here so that callers ticking several oscillators per sample inline it.
 
-    inline const juce::Array<double>* QV_QuadratureOsc::tableForShape (int shapeToUse) const noexcept
+    inline const double* QV_QuadratureOsc::tableForShape (int shapeToUse) const noexcept
     {
-        // Members rather than cached pointers, so that a copied oscillator reads its own tables.
-        static constexpr juce::Array<double> QV_QuadratureOsc::* tables[numTableShapes] = {
-            &QV_QuadratureOsc::sineTable, &QV_QuadratureOsc::cosineTable, &QV_QuadratureOsc::triangleTable,
-            &QV_QuadratureOsc::rampUpTable, &QV_QuadratureOsc::rampDownTable, &QV_QuadratureOsc::squareTable,
-            &QV_QuadratureOsc::smoothSquareTable, &QV_QuadratureOsc::blipDownTable, &QV_QuadratureOsc::blipUpTable
-        };
-
-        return (unsigned) shapeToUse < (unsigned) numTableShapes ? &(this->*tables[shapeToUse]) : nullptr;
+        return (unsigned) shapeToUse < (unsigned) numTableShapes ? tables->shape[shapeToUse] : nullptr;
     }
 
     inline void QV_QuadratureOsc::splitPhase (int& index, float& fraction) const noexcept
@@ -106,7 +100,7 @@ namespace zelvora
 
     inline void QV_QuadratureOsc::tickLinear (int shapeToUse) noexcept
     {
-        if (const auto* table = tableForShape (shapeToUse))
+        if (const double* t = tableForShape (shapeToUse))
         {
             int j;
             float f;
@@ -115,7 +109,6 @@ namespace zelvora
             // Weights in single precision, products and sum in double, the result rounded to
             // single precision.
             const int j1 = j + 1 < tableLength ? j + 1 : 0;
-            const double* t = table->begin();
             output = (double) (float) ((double) (1.0f - f) * t[j] + (double) f * t[j1]);
         }
         else if (shapeToUse == randomShape)

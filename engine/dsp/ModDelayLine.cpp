@@ -1,4 +1,4 @@
-#include "engine/ModDelayLine.h"
+#include "engine/dsp/ModDelayLine.h"
 
 #include <algorithm>
 
@@ -62,34 +62,11 @@ float ModDelayLine::processSample (float x) noexcept
     // outside the buffer.
     const float delay = std::min (delaySmoother.step(), len - 1.0f);
 
-    float out = x;
-
-    if (delay > minimumDelaySamples)
-    {
-        float p = writePositionFloat - delay;
-        if (p >= len) p -= len;
-        if (p < 0.0f) p += len;
-
-        const int n = (int) p;
-        const float f = p - (float) n;
-
-        int older = n - 1;
-        int newer = n;
-        if (older < 0) older += length;
-        if (older >= length) older -= length;
-        if (newer < 0) newer += length;
-        if (newer >= length) newer -= length;
-
-        out = (1.0f - f) * buffer[(size_t) older] + f * buffer[(size_t) newer];
-    }
-
+    const float out = delay > minimumDelaySamples ? read (delay) : x;
     lastOutput = out;
 
     // Read before write: a delay of d samples returns the input of d + 1 samples ago.
-    const int index = writePosition % length;
-    buffer[(size_t) index] = guarded;
-    writePosition = index + 1;
-    writePositionFloat = (float) writePosition;
+    write (guarded);
 
     return out;
 }

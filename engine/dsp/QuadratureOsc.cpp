@@ -1,4 +1,4 @@
-#include "engine/QuadratureOsc.h"
+#include "engine/dsp/QuadratureOsc.h"
 
 #include <cmath>
 
@@ -6,12 +6,6 @@ namespace zelvora
 {
     namespace
     {
-        constexpr double twoPiDouble = 6.283185307179586;
-        constexpr double piDouble = 3.141592653589793;
-
-        // Smooth square: a one-pole glide of 0.5 % per entry towards the square's level.
-        constexpr float smoothSquareGlide = 0.005f;
-
         // The smooth random shape settles over one second.
         constexpr float randomSmoothingSeconds = 1.0f;
     }
@@ -19,59 +13,6 @@ namespace zelvora
     QV_QuadratureOsc::QV_QuadratureOsc()
     {
         random.setSeedRandomly();
-
-        const int n = tableLength;
-        const int half = n / 2;
-        const int quarter = n / 4;
-        const double step = 1.0 / n;
-
-        for (auto* table : { &sineTable, &cosineTable, &triangleTable, &rampUpTable, &rampDownTable,
-                             &squareTable, &smoothSquareTable, &blipDownTable, &blipUpTable })
-            table->resize (n);
-
-        double* sine = sineTable.getRawDataPointer();
-        double* cosine = cosineTable.getRawDataPointer();
-        double* triangle = triangleTable.getRawDataPointer();
-        double* rampUp = rampUpTable.getRawDataPointer();
-        double* rampDown = rampDownTable.getRawDataPointer();
-        double* square = squareTable.getRawDataPointer();
-        double* smoothSquare = smoothSquareTable.getRawDataPointer();
-        double* blipDown = blipDownTable.getRawDataPointer();
-        double* blipUp = blipUpTable.getRawDataPointer();
-
-        float smoothState = 0.0f; // deliberately single precision: the table's values follow it
-
-        for (int i = 0; i < n; ++i)
-        {
-            const double p = i * step;
-
-            sine[i] = std::sin (p * twoPiDouble);
-            cosine[i] = std::cos (p * twoPiDouble);
-
-            if (i < quarter)
-                triangle[i] = i * (1.0 / quarter);
-            else if (i < half + quarter)
-                triangle[i] = 1.0 - (i - quarter) * (2.0 / half);
-            else
-                triangle[i] = (i - (half + quarter)) * (1.0 / quarter) - 1.0;
-
-            // The second half starts one entry early, so the saw never touches -1 or +1.
-            rampUp[i] = i < half ? i * (1.0 / half)
-                                 : (i - (half - 1)) * (1.0 / half) - 1.0;
-            rampDown[i] = -rampUp[i];
-
-            square[i] = i < half ? 1.0 : -1.0;
-
-            smoothState = ((float) square[i] - smoothState) * smoothSquareGlide + smoothState;
-            smoothSquare[i] = (double) smoothState;
-
-            blipDown[i] = 2.0 * std::sin (p * piDouble) / (p * piDouble) - 1.0;
-        }
-
-        blipDown[0] = 0.0; // sin(x)/x is 0/0 there
-
-        for (int k = 0; k < n; ++k)
-            blipUp[k] = blipDown[n - 1 - k];
     }
 
     void QV_QuadratureOsc::tick() { tickLinear (shape); }
@@ -109,7 +50,7 @@ namespace zelvora
 
     void QV_QuadratureOsc::tickCubic (int shapeToUse, float factor) noexcept
     {
-        if (const auto* table = tableForShape (shapeToUse))
+        if (const double* t = tableForShape (shapeToUse))
         {
             int j;
             float f;
@@ -118,7 +59,6 @@ namespace zelvora
             const int n = tableLength;
             auto wrapIndex = [n] (int k) { return k < 0 ? k + n : (k >= n ? k - n : k); };
 
-            const double* t = table->begin();
             const float ym1 = (float) t[wrapIndex (j - 1)];
             const float y0 = (float) t[j];
             const float y1 = (float) t[wrapIndex (j + 1)];

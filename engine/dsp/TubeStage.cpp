@@ -1,5 +1,6 @@
-#include "engine/TubeStage.h"
-#include "engine/TubeTables.h"
+#include "engine/dsp/TubeStage.h"
+#include "engine/dsp/TubeTables.h"
+#include "engine/dsp/Lanes.h"
 
 #include <cassert>
 #include <cmath>
@@ -84,24 +85,16 @@ namespace
     constexpr double gainCellGain = -13.5;
     constexpr double mixerLoss = 0.5;
     constexpr double tiltDepth = 0.8;                  // branch gains 1 +- 0.8 at full tilt
-    constexpr double harmonicFullSwing = 0.618;        // c0 or c2 at the harmonic types' peak
 
-    // ---- the fixed sections ---------------------------------------------------------------
+    // ---- the fixed sections (the per-sample constants are in TubeStage.h) ----------------
 
-    constexpr double controlSmoothing = 0.993;
+    using namespace TubeStageConstants;
 
     constexpr double gridSaturationOffset = 3.0;       // u = |g| / (3 + |g|)
     constexpr int gridSaturationLastPair = TubeTables::gridSaturationSize - 1; // 399: 1.0 from here
 
-    constexpr double smoothingGain = 0.9302847925323914;
-    constexpr double smoothingPole = 0.8605695850647829;
-    constexpr double biquadA1 = 1.8405051250752198;
-    constexpr double biquadA2 = 0.8612942439318627;
-
     constexpr double feedbackAmount = 0.027;
     constexpr double feedbackCornerArg = 270.1769682087222;   // pi * 86 Hz
-    constexpr float feedbackRampSeconds = 0.1f;
-    constexpr double plateInputGain = 0.9254498422517706;
     constexpr double plateBiasVolts = 1.581656;              // grid bias of V1
     constexpr double plateQuiescentVolts = 191.42014814814814;
     constexpr int plateLastPair = TubeTables::plateVoltageSize - 1; // 2000
@@ -115,12 +108,6 @@ namespace
     constexpr double cathodeBeta = 0.120895242129278;
     constexpr double cathodeGamma = 2.05673409363887e-5;
     constexpr double cathodeDelta = 0.0127676350533428;
-
-    // Recursive states below this are set to zero, so that silence never runs into the
-    // denormal range. The sweep runs every guardInterval samples: between two sweeps no state
-    // can fall from 1e-30 to the denormal range (that would take a decay of 1e-4 per sample).
-    constexpr double tinyState = 1.0e-30;
-    constexpr int guardInterval = 32;
 
     inline double flushTiny (double v) noexcept { return std::abs (v) < tinyState ? 0.0 : v; }
 
@@ -559,14 +546,9 @@ void TubeStage::leavePair() noexcept
 
 namespace
 {
-#if defined (__GNUC__) || defined (__clang__)
-    #define ORBIFLUX_TUBE_PAIRS 1
-    using Pair = double __attribute__ ((vector_size (16)));
-    using PairView = double __attribute__ ((vector_size (16), may_alias)); // reads a BothLanes in place
-    using PairBits = long long __attribute__ ((vector_size (16)));
-#else
-    struct Pair { double v[2]; double operator[] (int i) const { return v[i]; } }; // not used for arithmetic
-#endif
+    using Pair = Lanes<double>;
+    using PairView = LanesInPlace<double>; // reads a BothLanes in place
+    using PairBits = LaneBits<double>;
 
     // Bitwise equality (so that -0 differs from +0 and a NaN equals itself): the cache is valid
     // exactly when every input of its values is the same.
@@ -578,13 +560,7 @@ namespace
         return x == y;
     }
 
-#if ORBIFLUX_TUBE_PAIRS
-    inline bool sameBits (Pair a, Pair b) noexcept
-    {
-        const PairBits difference = (PairBits) a ^ (PairBits) b;
-        return (difference[0] | difference[1]) == 0;
-    }
-#endif
+    using lanes::sameBits;
 
 #if defined (__GNUC__) || defined (__clang__)
     #define ORBIFLUX_TUBE_RARE __attribute__ ((noinline, cold)) // kept out of the per-sample code
@@ -677,22 +653,13 @@ namespace
         static V value (double d) { return d; }
         static V value (const TubeStage::BothLanes& d)
         {
-           #if ORBIFLUX_TUBE_PAIRS
             return *reinterpret_cast<const PairView*> (d.lane);
-           #else
-            return V { { d.lane[0], d.lane[1] } };
-           #endif
         }
 
         static void store (double& d, V v) { d = v; }
         static void store (TubeStage::BothLanes& d, V v)
         {
-           #if ORBIFLUX_TUBE_PAIRS
             *reinterpret_cast<PairView*> (d.lane) = v;
-           #else
-            d.lane[0] = v[0];
-            d.lane[1] = v[1];
-           #endif
         }
     };
 
@@ -741,7 +708,6 @@ namespace
         Stages<lanes>::store (cache.outputPlateGain, outputB0 * K (k.plateThroughFourth));
     }
 
-#if ORBIFLUX_TUBE_PAIRS
     // Two sums over the same n past states s[0..n-1] (s[0] the newest), one per lane, with
     // rows[k] holding both sums' coefficients of s[k - 1]: each lane adds up its products from
     // the oldest state to the newest, exactly as a sum of its own.
@@ -799,7 +765,6 @@ namespace
         }
         return base + fraction * step;
     }
-#endif
 
     template <int lanes>
     void process (const Stages<lanes>& st, const float* input, float* output) noexcept
@@ -830,7 +795,6 @@ namespace
         const V gs0 = K (S.grid[0]), gs1 = K (S.grid[1]), gs2 = K (S.grid[2]), gs3 = K (S.grid[3]);
         auto pastSum = [&] (const auto& p) { return K (p[4]) * gs3 + K (p[3]) * gs2 + K (p[2]) * gs1 + K (p[1]) * gs0; };
         V feedback, numeratorPast;
-       #if ORBIFLUX_TUBE_PAIRS
         if constexpr (lanes == 1)
         {
             // One stage: the c3 and c3^2 rows of the denominator share the lanes with the
@@ -842,7 +806,6 @@ namespace
             numeratorPast = horner[1];
         }
         else
-       #endif
         {
             feedback = pastSum (k.gridDen[0]) + c3 * (pastSum (k.gridDen[1]) + c3 * pastSum (k.gridDen[2]));
             numeratorPast = pastSum (k.gridNum[0]) + c3 * pastSum (k.gridNum[1]);
@@ -900,7 +863,6 @@ namespace
 
         const V f0 = K (S.fourth[0]), f1 = K (S.fourth[1]), f2 = K (S.fourth[2]), f3 = K (S.fourth[3]);
         V fourthFeedback, fourthPast;
-       #if ORBIFLUX_TUBE_PAIRS
         if constexpr (lanes == 1)
         {
             const double past[] = { f0, f1, f2, f3 };
@@ -909,7 +871,6 @@ namespace
             fourthPast = sums[1];
         }
         else
-       #endif
         {
             fourthFeedback = K (k.fourthDen[4]) * f3 + K (k.fourthDen[3]) * f2 + K (k.fourthDen[2]) * f1 + K (k.fourthDen[1]) * f0;
             fourthPast = K (k.fourthNum[4]) * f3 + K (k.fourthNum[3]) * f2 + K (k.fourthNum[2]) * f1 + K (k.fourthNum[1]) * f0;
@@ -923,7 +884,6 @@ namespace
             return K (p[6]) * o5 + K (p[5]) * o4 + K (p[4]) * o3 + K (p[3]) * o2 + K (p[2]) * o1 + K (p[1]) * o0;
         };
         V outputFeedback, neutralPast;
-       #if ORBIFLUX_TUBE_PAIRS
         if constexpr (lanes == 1)
         {
             const double past[] = { o0, o1, o2, o3, o4, o5 };
@@ -932,7 +892,6 @@ namespace
             neutralPast = sums[1];
         }
         else
-       #endif
         {
             outputFeedback = outputSum (k.outputDen);
             neutralPast = outputSum (k.outputNumNeutral);
@@ -984,14 +943,12 @@ void TubeStage::resetControlCaches() noexcept
     const Stages<1> one { { this } };
     updateDriveValues (one, c3.previous);
     updateOutputValues (one, c0.previous, c1.previous, c2.previous);
-#if ORBIFLUX_TUBE_PAIRS
     // The pair cache's lanes start on this stage's controls too; a right stage whose controls
     // differ simply misses the cache on its first sample.
     const Stages<2> two { { this, this } };
     updateDriveValues (two, two.get (&TubeStage::c3, &Control::previous));
     updateOutputValues (two, two.get (&TubeStage::c0, &Control::previous), two.get (&TubeStage::c1, &Control::previous),
                         two.get (&TubeStage::c2, &Control::previous));
-#endif
 }
 
 float TubeStage::processSample (float input) noexcept
@@ -1006,7 +963,6 @@ float TubeStage::processSample (float input) noexcept
 
 void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept
 {
-#if ORBIFLUX_TUBE_PAIRS
     if (left.sampleRateInt == right.sampleRateInt && &left != &right)
     {
         if (! (left.holdsPair && left.pairPartner == &right))
@@ -1019,7 +975,6 @@ void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float&
         r = output[1];
         return;
     }
-#endif
     l = left.processSample (l);
     r = right.processSample (r);
 }

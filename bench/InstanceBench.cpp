@@ -1,0 +1,75 @@
+// What one more effect instance costs a session: the heap it holds once constructed (and once
+// prepared for 48 kHz, 512-sample blocks, also with HQ on), and the time to construct 100.
+// Read-only tables are shared by the process, so only the first instance pays for them; the
+// figures are taken over instances made after a first one.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+#include "engine/PluginProcessor.h"
+
+namespace
+{
+    constexpr int measuredInstances = 8;
+    constexpr double preparedSampleRate = 48000.0;
+    constexpr int preparedBlockSize = 512;
+
+    double heapBytesInUse()
+    {
+        const auto info = mallinfo2();
+        return (double) info.uordblks + (double) info.hblkhd;
+    }
+
+    // mode 0: constructed; 1: prepared; 2: prepared with HQ on.
+    void instanceHeapBench (benchmark::State& state)
+    {
+        const int mode = (int) state.range (0);
+        const OrbifluxAudioProcessor first; // pays for anything made once per process
+        double perInstance = 0.0;
+
+        for (auto _ : state)
+        {
+            std::vector<std::unique_ptr<OrbifluxAudioProcessor>> instances;
+            instances.reserve (measuredInstances);
+            const double before = heapBytesInUse();
+
+            for (int i = 0; i < measuredInstances; ++i)
+            {
+                auto p = std::make_unique<OrbifluxAudioProcessor>();
+                if (mode == 2)
+                    p->hqParam->setValue (1.0f);
+                if (mode > 0)
+                    p->prepareToPlay (preparedSampleRate, preparedBlockSize);
+                instances.push_back (std::move (p));
+            }
+
+            perInstance = (heapBytesInUse() - before) / measuredInstances;
+        }
+
+        state.counters["heapKB"] = perInstance / 1024.0;
+        state.SetLabel (mode == 0 ? "constructed" : (mode == 1 ? "prepared" : "prepared, HQ"));
+    }
+
+    void construct100Bench (benchmark::State& state)
+    {
+        constexpr int count = 100;
+        const OrbifluxAudioProcessor first;
+
+        for (auto _ : state)
+        {
+            std::vector<std::unique_ptr<OrbifluxAudioProcessor>> instances;
+            instances.reserve (count);
+            for (int i = 0; i < count; ++i)
+                instances.push_back (std::make_unique<OrbifluxAudioProcessor>());
+            benchmark::DoNotOptimize (instances.data());
+
+            state.PauseTiming(); // destruction is not part of the figure
+            instances.clear();
+            state.ResumeTiming();
+        }
+    }
+}
+
+BENCHMARK (instanceHeapBench)->DenseRange (0, 2)->ArgName ("mode")->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (construct100Bench)->Iterations (3)->Unit (benchmark::kMillisecond);
