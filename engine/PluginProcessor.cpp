@@ -1,4 +1,6 @@
 #include "engine/PluginProcessor.h"
+#include "editor/EditorPictures.h"
+#include "editor/PluginEditor.h"
 
 namespace
 {
@@ -16,6 +18,7 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
                std::begin (noteDivisionBeats));
 
     creationTimeMs = juce::Time::getMillisecondCounter();
+    orbiflux::prepareEditorPictures();
 
     pluginSettings = std::make_unique<PluginSettings>();
 
@@ -76,7 +79,7 @@ bool OrbifluxAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrbifluxAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrbifluxAudioProcessorEditor (*this);
 }
 
 bool OrbifluxAudioProcessor::hasEditor() const { return true; }

@@ -22,7 +22,7 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lilv-utils
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth openbox
 )
 
 case "${1:-}" in

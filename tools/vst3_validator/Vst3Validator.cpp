@@ -221,6 +221,77 @@ TEST (Vst3Module, OffersAHostBypassBesideItsParameters)
 }
 
 //==============================================================================
+// The editor through the plug-in's own editor interface, in a real window: it opens at its
+// default size, follows the host to each of its three sizes (the plug-in's state records the
+// size its editor took), and closes; again several times in a row. A size the host asks for
+// lands on the editor's fixed aspect ratio, so 640 x 256 becomes 640 x 257 and 1440 x 577
+// becomes 1439 x 577.
+namespace
+{
+    // The plug-in's own state inside the host's stored form (JUCE keeps the component's
+    // stream base64-encoded in an XML element).
+    std::string componentStateText (Vst3Plugin& plugin)
+    {
+        const auto bytes = plugin.getState();
+        const auto hostXml = juce::AudioProcessor::getXmlFromBinary (bytes.data(), (int) bytes.size());
+
+        if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText());
+        return { static_cast<const char*> (component.getData()), component.getSize() };
+    }
+
+    bool stateRecordsEditorSize (Vst3Plugin& plugin, int width, int height)
+    {
+        const auto text = componentStateText (plugin);
+        return text.find ("newCurrentWidth=\"" + std::to_string (width) + "\"") != std::string::npos
+            && text.find ("newCurrentHeight=\"" + std::to_string (height) + "\"") != std::string::npos;
+    }
+}
+
+TEST (Vst3Editor, OpensResizesToTheThreeSizesAndCloses)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display: CTest runs this under scripts/with-display.sh";
+
+    auto plugin = createVst3();
+    ASSERT_NE (plugin, nullptr);
+    auto& hosted = static_cast<Vst3Plugin&> (*plugin);
+    auto& instance = hosted.juceInstance();
+    ASSERT_TRUE (instance.hasEditor());
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
+        ASSERT_NE (editor, nullptr);
+
+        editor->setVisible (true);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        pumpMessages (300);
+
+        EXPECT_EQ (editor->getWidth(), round == 0 ? 960 : 640) << "the last size, kept by the plug-in";
+        EXPECT_NEAR (editor->getHeight(), round == 0 ? 385 : 256, 1);
+
+        for (const auto size : { juce::Point<int> { 640, 256 }, { 1440, 577 }, { 960, 385 }, { 640, 256 } })
+        {
+            editor->setSize (size.x, size.y);
+            pumpMessages (200);
+
+            EXPECT_NEAR (editor->getWidth(), size.x, 1);
+            EXPECT_NEAR (editor->getHeight(), size.y, 1);
+            EXPECT_TRUE (stateRecordsEditorSize (hosted, editor->getWidth(), editor->getHeight()))
+                << "the plug-in's editor is not " << editor->getWidth() << " x " << editor->getHeight();
+        }
+
+        editor.reset();
+        pumpMessages (100);
+    }
+}
+
+//==============================================================================
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
+
+#include "editor/HiddenTextHelper.h"
+#include "editor/QV_NewAboutComponent.h"
+#include "editor/PluginLookAndFeel.h"
+#include "editor/widgets/FilmStripKnob.h"
+#include "editor/widgets/QV_TextButton.h"
+#include "editor/widgets/QV_ImageButton.h"
+#include "editor/widgets/QV_ComboBox.h"
+#include "editor/widgets/QV_ScaledImage.h"
+#include "editor/widgets/QV_PresetMenu.h"
+#include "editor/Typefaces.h"
+#include "editor/widgets/QV_XYScope.h"
+#include "settings/QV_SettingsWindow.h"
+#include "news/QV_NewsFeedComponent.h"
+
+class OrbifluxAudioProcessor;
+class PluginSettings;
+
+namespace zelvora
+{
+    // The whole user interface on one 1920 x 770 canvas; the editor scales it to the window.
+    // It listens to its own controls and pulls the processor's values back every 50 ms
+    // (refreshGUI); it never listens to the parameters.
+    class QV_Orbiflux_Window : public juce::Component,
+                               public juce::Slider::Listener,
+                               public juce::ComboBox::Listener,
+                               public juce::Button::Listener
+    {
+    public:
+        explicit QV_Orbiflux_Window (OrbifluxAudioProcessor&);
+        ~QV_Orbiflux_Window() override;
+
+        void paint (juce::Graphics&) override;
+        void resized() override;
+
+        void sliderValueChanged (juce::Slider*) override;
+        void sliderDragStarted (juce::Slider*) override;
+        void sliderDragEnded (juce::Slider*) override;
+        void comboBoxChanged (juce::ComboBox*) override;
+        void buttonClicked (juce::Button*) override;
+
+        // One refresh tick: controls from the parameters, "Unlock All", version, scope point.
+        void refreshGUI();
+
+        // Labels the preset box with the processor's current preset.
+        void syncPresetDisplay();
+
+        // The parameter a knob drives now; the panner's rate and amount follow LINK.
+        juce::AudioProcessorParameter* parameterForKnob (juce::Slider*) const;
+
+        // Web addresses of the logo menu's link items, by item id; empty for other ids.
+        static juce::String linkAddressFor (int itemId);
+
+        //==============================================================================
+        OrbifluxAudioProcessor& processor;
+        HiddenTextHelper hiddenTextHelper;
+        bool refreshPresetOnFirstTick = false;
+        juce::Image backgroundImage;
+        QV_ScaledImage background;
+        std::unique_ptr<pluginLookAndFeel> lookAndFeel;
+        QV_NewAboutComponent aboutBox;
+        QV_SettingsWindow settingsWindow;
+        std::unique_ptr<juce::Drawable> logo;
+        QV_ComboBox logoMenu;
+        std::unique_ptr<QV_TextButton> prevButton, nextButton, saveButton, delButton,
+                                       randButton, resetButton, hqButton;
+        QV_PresetMenu presetMenu;
+        juce::Label pluginVersion;
+        std::unique_ptr<FilmStripKnob> tremRateSlider, tremAmountSlider, tremModeSlider, tremLfoSlider,
+                                       panRateSlider, panAmountSlider, panModeSlider, panLfoSlider,
+                                       mixSlider, inGainSlider, outGainSlider;
+        std::unique_ptr<QV_XYScope> xyScope;
+        QV_ImageButton syncButton, linkButton;
+        juce::Array<FilmStripKnob*> knobs;
+        std::unique_ptr<QV_NewsFeedComponent> newsButton;
+        bool newsHandedOver = false, newsSaved = false;
+        juce::String displayedPresetName;
+        juce::Random random;
+
+        int baseWidth = 1920, baseHeight = 770;
+        int defaultWidth = 960, defaultHeight = 385;
+        int minWidth = 640, minHeight = 256;
+        int maxWidth = 1440, maxHeight = 577;
+
+        const juce::Colour darkPanelColour { 0xff313030 };
+        const juce::Colour lightPanelColour { 0xfff6f3ed };
+
+    private:
+        void createGlyphButtons();
+        void createKnobs();
+        void createSwitches();
+
+        // Position of the first preset of that name, or 1 when none has it.
+        int presetIndexForName (const juce::String& name) const;
+        void selectPreset (int index);
+        void stepPreset (bool forward);
+        void savePreset();
+        void deletePreset();
+        void resetPreset();
+        void randomizeParameters();
+        void markPresetModified (bool modified);
+        void chooseLogoMenuItem (int itemId);
+
+        // The parameter a knob drag began on, so the drag ends on the same one even when
+        // LINK changes half-way.
+        juce::Slider* draggedKnob = nullptr;
+        juce::AudioProcessorParameter* draggedParameter = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_Orbiflux_Window)
+    };
+}

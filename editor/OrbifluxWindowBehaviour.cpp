@@ -1,0 +1,300 @@
+#include "editor/OrbifluxWindow.h"
+#include "editor/UserDialogs.h"
+#include "engine/PluginProcessor.h"
+
+// What the panel's own controls do: knobs and switches to the host, the logo menu, and the
+// preset buttons. The preset box's selection is the one road to loading a preset: every
+// button that changes it sets the box's index and then its text, and comboBoxChanged loads.
+
+namespace zelvora
+{
+    namespace
+    {
+        struct LinkItem
+        {
+            int id;
+            const char* address;
+        };
+
+        const LinkItem linkItems[] = {
+            { 1,   "https://www.zelvora.com/" },
+            { 2,   "https://www.zelvora.com/manuals/orbiflux-manual.pdf" },
+            { 100, "https://www.zelvora.com/youtube" },
+            { 101, "https://www.zelvora.com/facebook" },
+            { 102, "https://www.zelvora.com/facebook-group" },
+            { 103, "https://www.zelvora.com/user-area" },
+        };
+
+        // Why a preset file could not be written, in words for the user.
+        juce::String describeWriteFailure (const juce::File& file)
+        {
+            const auto folder = file.getParentDirectory();
+
+            if (! folder.isDirectory())
+                return "The folder \"" + folder.getFullPathName() + "\" does not exist.";
+
+            if (file.isDirectory())
+                return "A folder of that name is in the way.";
+
+            if (! folder.hasWriteAccess())
+                return "There is no permission to write in the folder \"" + folder.getFullPathName() + "\".";
+
+            if (file.existsAsFile() && ! file.hasWriteAccess())
+                return "The file is write-protected.";
+
+            return "The disk may be full, or another program may be holding the file.";
+        }
+    }
+
+    juce::String QV_Orbiflux_Window::linkAddressFor (int itemId)
+    {
+        for (const auto& item : linkItems)
+            if (item.id == itemId)
+                return item.address;
+
+        return {};
+    }
+
+    juce::AudioProcessorParameter* QV_Orbiflux_Window::parameterForKnob (juce::Slider* slider) const
+    {
+        if (processor.linkEnabled.load())
+        {
+            if (slider == panRateSlider.get())
+                return processor.tremoloFreqParam;
+
+            if (slider == panAmountSlider.get())
+                return processor.tremoloDepthParam;
+        }
+
+        if (auto* knob = dynamic_cast<FilmStripKnob*> (slider))
+            return knob->parameter;
+
+        return nullptr;
+    }
+
+    //==============================================================================
+    void QV_Orbiflux_Window::sliderValueChanged (juce::Slider* slider)
+    {
+        auto* parameter = (slider == draggedKnob) ? draggedParameter : parameterForKnob (slider);
+
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost ((float) slider->getValue());
+    }
+
+    void QV_Orbiflux_Window::sliderDragStarted (juce::Slider* slider)
+    {
+        draggedKnob = slider;
+        draggedParameter = parameterForKnob (slider);
+
+        if (draggedParameter != nullptr)
+            draggedParameter->beginChangeGesture();
+
+        markPresetModified (true);
+    }
+
+    void QV_Orbiflux_Window::sliderDragEnded (juce::Slider* slider)
+    {
+        auto* parameter = (slider == draggedKnob) ? draggedParameter : parameterForKnob (slider);
+
+        if (parameter != nullptr)
+            parameter->endChangeGesture();
+
+        draggedKnob = nullptr;
+        draggedParameter = nullptr;
+    }
+
+    //==============================================================================
+    void QV_Orbiflux_Window::comboBoxChanged (juce::ComboBox* box)
+    {
+        if (box == &logoMenu)
+        {
+            chooseLogoMenuItem (logoMenu.getSelectedId());
+            return;
+        }
+
+        if (box != &presetMenu)
+            return;
+
+        const int index = presetMenu.currentIndex;
+
+        if ((float) index == processor.currentPresetIndex.load())
+            return;
+
+        processor.loadPresetFile (juce::File (presetMenu.presetPaths[index]));
+        processor.currentPresetIndex = (float) index;
+    }
+
+    void QV_Orbiflux_Window::chooseLogoMenuItem (int itemId)
+    {
+        const auto address = linkAddressFor (itemId);
+
+        if (address.isNotEmpty())
+        {
+            juce::URL (address).launchInDefaultBrowser();
+        }
+        else if (itemId == 4)
+        {
+            aboutBox.setVisible (true);
+        }
+        else if (itemId == 5)
+        {
+            settingsWindow.showWindow();
+        }
+        else if (itemId >= 203 && itemId <= 205)
+        {
+            const juce::Point<int> sizes[] = { { minWidth, minHeight }, { defaultWidth, defaultHeight }, { maxWidth, maxHeight } };
+            const auto size = sizes[itemId - 203];
+
+            if (auto* editor = getParentComponent())
+                editor->setBounds (editor->getX(), editor->getY(), size.x, size.y);
+        }
+
+        // The box is only a click area: it never keeps a selection.
+        logoMenu.setSelectedId (0, juce::sendNotificationAsync);
+    }
+
+    //==============================================================================
+    void QV_Orbiflux_Window::buttonClicked (juce::Button* button)
+    {
+        if (button == prevButton.get())        stepPreset (false);
+        else if (button == nextButton.get())   stepPreset (true);
+        else if (button == saveButton.get())   savePreset();
+        else if (button == delButton.get())    deletePreset();
+        else if (button == randButton.get())   randomizeParameters();
+        else if (button == resetButton.get())  resetPreset();
+        else if (button == hqButton.get())
+        {
+            processor.hqParam->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
+        }
+        else if (button == &syncButton || button == &linkButton)
+        {
+            auto* parameter = (button == &syncButton) ? processor.syncParam : processor.linkParam;
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
+            parameter->endChangeGesture();
+        }
+    }
+
+    void QV_Orbiflux_Window::selectPreset (int index)
+    {
+        presetMenu.currentIndex = index;
+        presetMenu.setText (presetMenu.presetNames[index], juce::sendNotificationAsync);
+    }
+
+    namespace
+    {
+        // The preset before `current` in a list of `size`, wrapping to the last; -1 for none.
+        int previousPresetIndex (int current, int size)
+        {
+            int index = current > 0 ? current - 1 : size - 1;
+
+            if (size < current)
+                index = 0;
+
+            return index;
+        }
+    }
+
+    void QV_Orbiflux_Window::stepPreset (bool forward)
+    {
+        const int size = presetMenu.presetPaths.size();
+        const int current = presetMenu.currentIndex;
+
+        if (forward)
+        {
+            selectPreset (current + 1 < size ? current + 1 : 0);
+            return;
+        }
+
+        const int index = previousPresetIndex (current, size);
+
+        if (index >= 0)
+            selectPreset (index);
+    }
+
+    void QV_Orbiflux_Window::savePreset()
+    {
+        auto& settings = *processor.pluginSettings;
+        UserDialogs::FileRequest request;
+        request.title = "Save Preset";
+        request.initialFileOrDirectory = settings.presetSaveLocation;
+        request.filePatterns = "*.zvp";
+        request.flags = juce::FileBrowserComponent::saveMode
+                      | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
+
+        const auto file = UserDialogs::chooseFile (request);
+
+        if (file == juce::File())
+            return;
+
+        const auto previousName = processor.getCurrentPresetName();
+
+        if (! processor.savePresetFile (file))
+        {
+            // Nothing was saved, so nothing may look as if it had been.
+            processor.setCurrentPresetName (previousName);
+            UserDialogs::showMessage ("Save Preset",
+                                  "The preset could not be saved as \"" + file.getFullPathName() + "\".\n\n"
+                                      + describeWriteFailure (file));
+            return;
+        }
+
+        settings.presetSaveLocation = file;
+        settings.presetModified = false;
+        presetMenu.refreshPresetList (settings.paths.presetsPath);
+        selectPreset (presetIndexForName (file.getFileNameWithoutExtension()));
+    }
+
+    void QV_Orbiflux_Window::deletePreset()
+    {
+        const juce::File file (presetMenu.presetPaths[presetMenu.currentIndex]);
+
+        if (! UserDialogs::askOkCancel ("Delete preset",
+                                "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?"))
+            return;
+
+        // JUCE counts a file that is not there as deleted; here that is a failure.
+        if (! file.existsAsFile() || ! file.deleteFile())
+            return;
+
+        presetMenu.refreshPresetList (processor.pluginSettings->paths.presetsPath);
+        const int index = previousPresetIndex (presetMenu.currentIndex, presetMenu.presetPaths.size());
+
+        if (index >= 0)
+            selectPreset (index);
+    }
+
+    void QV_Orbiflux_Window::resetPreset()
+    {
+        if (! UserDialogs::askOkCancel (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
+            return;
+
+        processor.loadPresetFile (juce::File (presetMenu.presetPaths[presetMenu.currentIndex]));
+        markPresetModified (false);
+    }
+
+    void QV_Orbiflux_Window::randomizeParameters()
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            // Drawn for every parameter, skipped or not, so one click always moves the
+            // generator by the same amount.
+            const float value = random.nextFloat();
+            auto* own = dynamic_cast<QV_FloatParameterBase*> (parameter);
+
+            if (own == nullptr || own->isLocked() || ! own->isRandomizable())
+                continue;
+
+            parameter->setValueNotifyingHost (value);
+        }
+
+        markPresetModified (true);
+    }
+
+    void QV_Orbiflux_Window::markPresetModified (bool modified)
+    {
+        processor.pluginSettings->presetModified = modified;
+        presetMenu.setPresetModified (modified);
+    }
+}

@@ -1,0 +1,98 @@
+#include "editor/PluginEditor.h"
+#include "editor/OrbifluxWindow.h"
+#include "engine/PluginProcessor.h"
+
+namespace zelvora
+{
+    QV_ResizableCornerComponent::QV_ResizableCornerComponent (juce::Component* componentToResize,
+                                                              juce::ComponentBoundsConstrainer* sizeLimits)
+        : juce::ResizableCornerComponent (componentToResize, sizeLimits)
+    {
+    }
+
+    QV_ResizableCornerComponent::~QV_ResizableCornerComponent() = default;
+
+    void QV_ResizableCornerComponent::mouseEnter (const juce::MouseEvent&) { setAlpha (1.0f); }
+    void QV_ResizableCornerComponent::mouseExit (const juce::MouseEvent&)  { setAlpha (0.0f); }
+
+    void QV_ResizableCornerComponent::mouseDoubleClick (const juce::MouseEvent&)
+    {
+        if (auto* parent = getParentComponent())
+            parent->setBounds (parent->getX(), parent->getY(), resetWidth, resetHeight);
+    }
+}
+
+OrbifluxAudioProcessorEditor::OrbifluxAudioProcessorEditor (OrbifluxAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), audioProcessor (p)
+{
+    mainPanel = std::make_unique<zelvora::QV_Orbiflux_Window> (audioProcessor);
+    addAndMakeVisible (*mainPanel);
+    mainPanel->setBounds (0, 0, mainPanel->baseWidth, mainPanel->baseHeight);
+
+    cornerResizer = std::make_unique<zelvora::QV_ResizableCornerComponent> (this, &sizeConstrainer);
+    addAndMakeVisible (*cornerResizer);
+    cornerResizer->resetWidth = defaultWidth;
+    cornerResizer->resetHeight = defaultHeight;
+    cornerResizer->setAlpha (0.0f);
+
+    // The size is applied before the limits exist, so a size stored by hand in the settings
+    // file is taken as it stands.
+    const auto& settings = *audioProcessor.pluginSettings;
+
+    if (settings.guiSizeSaved)
+        setSize (settings.savedWidth, settings.savedHeight);
+    else
+        setSize (audioProcessor.editorWidth.load(), audioProcessor.editorHeight.load());
+
+    sizeConstrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+
+    // The ratio is taken in single precision, as the stored window sizes were made with it.
+    const float ratio = (float) defaultWidth / (float) defaultHeight;
+    sizeConstrainer.setFixedAspectRatio ((double) ratio);
+
+    // Lets the host resize the window too; JUCE's own corner is never created.
+    setConstrainer (&sizeConstrainer);
+
+    startTimer (50);
+}
+
+OrbifluxAudioProcessorEditor::~OrbifluxAudioProcessorEditor()
+{
+    auto& settings = *audioProcessor.pluginSettings;
+
+    if (settings.guiSizeSaved)
+    {
+        settings.savedWidth = getWidth();
+        settings.savedHeight = getHeight();
+        settings.saveSettings();
+    }
+
+    stopTimer();
+    setLookAndFeel (nullptr);
+    cornerResizer.reset();
+    mainPanel.reset();
+}
+
+void OrbifluxAudioProcessorEditor::paint (juce::Graphics&) {}
+
+void OrbifluxAudioProcessorEditor::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (mainPanel != nullptr)
+    {
+        const float scale = (float) w / (float) mainPanel->baseWidth;
+        mainPanel->setTransform (juce::AffineTransform::scale (scale));
+    }
+
+    if (cornerResizer != nullptr)
+        cornerResizer->setBounds (w - cornerSize, h - cornerSize, cornerSize, cornerSize);
+
+    audioProcessor.editorWidth = w;
+    audioProcessor.editorHeight = h;
+}
+
+void OrbifluxAudioProcessorEditor::timerCallback()
+{
+    mainPanel->refreshGUI();
+}

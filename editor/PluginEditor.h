@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <memory>
+
+class OrbifluxAudioProcessor;
+
+namespace zelvora
+{
+    class QV_Orbiflux_Window;
+
+    // The editor's own corner handle: invisible until the pointer is over it, and a
+    // double-click puts the editor back to its default size.
+    class QV_ResizableCornerComponent : public juce::ResizableCornerComponent
+    {
+    public:
+        QV_ResizableCornerComponent (juce::Component* componentToResize,
+                                     juce::ComponentBoundsConstrainer* sizeLimits);
+        ~QV_ResizableCornerComponent() override;
+
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+
+        int resetWidth = 400;
+        int resetHeight = 300;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_ResizableCornerComponent)
+    };
+}
+
+// The plug-in window: the 1920 x 770 panel scaled by one transform to whatever size the
+// window has, a corner handle, and the panel's 50 ms refresh.
+class OrbifluxAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::Timer
+{
+public:
+    explicit OrbifluxAudioProcessorEditor (OrbifluxAudioProcessor&);
+    ~OrbifluxAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    OrbifluxAudioProcessor& audioProcessor;
+    std::unique_ptr<zelvora::QV_Orbiflux_Window> mainPanel;
+    std::unique_ptr<zelvora::QV_ResizableCornerComponent> cornerResizer;
+    juce::ComponentBoundsConstrainer sizeConstrainer;
+    juce::int32 cornerSize = 20;
+    juce::int32 defaultWidth = 960, defaultHeight = 385;
+    juce::int32 minWidth = 640, minHeight = 256;
+    juce::int32 maxWidth = 1440, maxHeight = 577;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbifluxAudioProcessorEditor)
+};

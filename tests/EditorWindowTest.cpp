@@ -1,0 +1,162 @@
+// The plug-in window: its sizes, the one transform that scales the panel, the corner handle,
+// the size items of the logo menu, and the size kept in the settings.
+
+#include "EditorTestHelpers.h"
+
+using namespace editor_test;
+
+namespace
+{
+    float panelScale (OrbifluxAudioProcessorEditor& editor)
+    {
+        const auto t = editor.mainPanel->getTransform();
+        EXPECT_EQ (t.mat01, 0.0f);
+        EXPECT_EQ (t.mat10, 0.0f);
+        EXPECT_EQ (t.mat02, 0.0f);
+        EXPECT_EQ (t.mat12, 0.0f);
+        EXPECT_EQ (t.mat00, t.mat11);
+        return t.mat00;
+    }
+
+    struct SizeCase
+    {
+        int width, height;
+        float scale;
+        int logoMenuItem;
+    };
+
+    const SizeCase sizeCases[] = {
+        { 640, 256, 0.33333334f, 203 },
+        { 960, 385, 0.5f, 204 },
+        { 1440, 577, 0.75f, 205 },
+    };
+}
+
+TEST (EditorWindow, CreateEditorBuildsTheScaledPanelAtTheDefaultSize)
+{
+    EditorFixture f;
+
+    EXPECT_TRUE (f.processor->hasEditor());
+    ASSERT_NE (f.editor, nullptr);
+    EXPECT_EQ (f.editor->getWidth(), 960);
+    EXPECT_EQ (f.editor->getHeight(), 385);
+    EXPECT_EQ (f.panel().getBounds(), juce::Rectangle<int> (0, 0, 1920, 770));
+    EXPECT_EQ (panelScale (*f.editor), 0.5f);
+    EXPECT_TRUE (f.editor->isTimerRunning());
+    EXPECT_EQ (f.editor->getTimerInterval(), 50);
+
+    // Host resizing is on; JUCE's own corner is never made.
+    EXPECT_TRUE (f.editor->isResizable());
+    EXPECT_EQ (f.editor->resizableCorner, nullptr);
+
+    auto* constrainer = f.editor->getConstrainer();
+    ASSERT_EQ (constrainer, &f.editor->sizeConstrainer);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 640);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 256);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1440);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 577);
+    EXPECT_EQ (constrainer->getFixedAspectRatio(), 2.49350643157959);
+}
+
+TEST (EditorWindow, EverySizeScalesThePanelByOneTransformAndIsKeptInTheProcessor)
+{
+    EditorFixture f;
+    const auto panelBounds = f.panel().getBounds();
+
+    for (const auto& c : sizeCases)
+    {
+        SCOPED_TRACE (c.width);
+        f.editor->setSize (c.width, c.height);
+
+        EXPECT_EQ (panelScale (*f.editor), c.scale);
+        EXPECT_EQ (f.panel().getBounds(), panelBounds) << "the panel is never laid out again";
+        EXPECT_EQ (f.editor->cornerResizer->getBounds(), juce::Rectangle<int> (c.width - 20, c.height - 20, 20, 20));
+        EXPECT_EQ (f.processor->editorWidth.load(), c.width);
+        EXPECT_EQ (f.processor->editorHeight.load(), c.height);
+    }
+}
+
+TEST (EditorWindow, SizeItemsOfTheLogoMenuResizeTheEditorAndLeaveNothingSelected)
+{
+    EditorFixture f;
+
+    for (const auto& c : sizeCases)
+    {
+        SCOPED_TRACE (c.logoMenuItem);
+        f.editor->setSize (c.width == 960 ? 640 : 960, c.width == 960 ? 256 : 385);
+        f.panel().logoMenu.setSelectedId (c.logoMenuItem, juce::sendNotificationSync);
+        pumpMessages();
+
+        EXPECT_EQ (f.editor->getWidth(), c.width);
+        EXPECT_EQ (f.editor->getHeight(), c.height);
+        EXPECT_EQ (panelScale (*f.editor), c.scale);
+        EXPECT_EQ (f.panel().logoMenu.getSelectedId(), 0);
+    }
+}
+
+TEST (EditorWindow, CornerHandleShowsOnlyUnderThePointerAndDoubleClickRestoresTheDefaultSize)
+{
+    EditorFixture f;
+    auto& corner = *f.editor->cornerResizer;
+    EXPECT_EQ (corner.getAlpha(), 0.0f);
+    EXPECT_TRUE (corner.isVisible());
+    EXPECT_EQ (corner.resetWidth, 960);
+    EXPECT_EQ (corner.resetHeight, 385);
+
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent event (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &corner, &corner,
+                                  juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false);
+
+    corner.mouseEnter (event);
+    EXPECT_EQ (corner.getAlpha(), 1.0f);
+    corner.mouseExit (event);
+    EXPECT_EQ (corner.getAlpha(), 0.0f);
+
+    for (const auto& c : sizeCases)
+    {
+        f.editor->setBounds (30, 40, c.width, c.height);
+        corner.mouseDoubleClick (event);
+        EXPECT_EQ (f.editor->getBounds(), juce::Rectangle<int> (30, 40, 960, 385));
+        EXPECT_EQ (panelScale (*f.editor), 0.5f);
+    }
+}
+
+TEST (EditorWindow, NewEditorTakesTheProcessorsLastSizeUnlessTheSettingsKeepOne)
+{
+    EditorFixture f;
+    f.editor->setSize (1440, 577);
+    f.editor.reset();
+
+    f.openEditor();
+    EXPECT_EQ (f.editor->getBounds().getWidth(), 1440) << "the last editor's size";
+    EXPECT_EQ (f.editor->getHeight(), 577);
+    f.editor.reset();
+
+    // A kept size is taken as it stands, even outside the limits.
+    auto& settings = *f.processor->pluginSettings;
+    settings.guiSizeSaved = true;
+    settings.savedWidth = 2000;
+    settings.savedHeight = 802;
+    f.openEditor();
+    EXPECT_EQ (f.editor->getWidth(), 2000);
+    EXPECT_EQ (f.editor->getHeight(), 802);
+
+    // Closing keeps the size and rewrites the settings file, every time.
+    f.editor->setSize (640, 256);
+    f.tree.settingsFile().deleteFile();
+    f.editor.reset();
+    EXPECT_EQ (settings.savedWidth, 640);
+    EXPECT_EQ (settings.savedHeight, 256);
+    ASSERT_TRUE (f.tree.settingsFile().existsAsFile());
+    EXPECT_TRUE (f.tree.settingsFile().loadFileAsString().contains ("640"));
+}
+
+TEST (EditorWindow, WithoutAKeptSizeClosingTheEditorWritesNoSettings)
+{
+    EditorFixture f;
+    f.tree.settingsFile().deleteFile();
+    f.editor->setSize (1440, 577);
+    f.editor.reset();
+
+    EXPECT_FALSE (f.tree.settingsFile().exists());
+}

@@ -1,0 +1,86 @@
+// Renders the plug-in's editor without a display at the three sizes the logo menu offers and
+// writes each picture as a PNG file. The plug-in's folder tree lives in a temporary folder
+// for the run, holding only the start-up preset, so the pictures show a fresh instance.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <iostream>
+
+#include "editor/OrbifluxWindow.h"
+#include "editor/PluginEditor.h"
+#include "engine/PluginProcessor.h"
+
+namespace
+{
+    bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+
+        if (! out.openedOk())
+            return false;
+
+        juce::PNGImageFormat png;
+        return png.writeImageToStream (image, out);
+    }
+
+    void writeStartUpPreset (const juce::File& baseFolder)
+    {
+        const auto file = baseFolder.getChildFile ("Zelvora/Presets/Orbiflux/Factory")
+                              .getChildFile (juce::String (PluginSettings::initPresetName) + ".zvp");
+        file.getParentDirectory().createDirectory();
+
+        juce::XmlElement preset ("Orbiflux_Preset");
+        preset.setAttribute ("presetName", PluginSettings::initPresetName);
+        preset.writeTo (file);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: " << argv[0] << " <output folder>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    outputFolder.createDirectory();
+
+    const auto baseFolder = juce::File::createTempFile ("orbiflux-snapshot");
+    baseFolder.createDirectory();
+    PluginSettings::setBaseFolderOverride (baseFolder);
+    writeStartUpPreset (baseFolder);
+
+    int result = 0;
+
+    {
+        OrbifluxAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& panel = *dynamic_cast<OrbifluxAudioProcessorEditor&> (*editor).mainPanel;
+
+        for (const auto size : { juce::Point<int> { 640, 256 }, { 960, 385 }, { 1440, 577 } })
+        {
+            editor->setSize (size.x, size.y);
+            panel.refreshGUI();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+            const auto file = outputFolder.getChildFile ("orbiflux-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+            const auto picture = editor->createComponentSnapshot (editor->getLocalBounds());
+
+            if (writePng (picture, file))
+            {
+                std::cout << file.getFullPathName() << "\n";
+            }
+            else
+            {
+                std::cerr << "could not write " << file.getFullPathName() << "\n";
+                result = 1;
+            }
+        }
+    }
+
+    PluginSettings::setBaseFolderOverride ({});
+    baseFolder.deleteRecursively();
+    return result;
+}
