@@ -65,6 +65,9 @@ struct PhotocellNetwork
     // values for the rate fs. The sections' past samples are kept.
     void prepare (double fs) noexcept;
 
+    // Dark cells and lamps as after prepare(), and the sections' past samples cleared too.
+    void reset() noexcept;
+
     // Runs the network in place over one block and ticks the two lamp LFOs once per sample.
     // A one-channel block may pass the same pointer twice: both sides then take that channel
     // as input and it receives what the left channel of a two-channel block would.
@@ -98,4 +101,7 @@ private:
     void loadLight (Workspace&) const noexcept;
     void storeLight (const Workspace&) noexcept;
     float lampBias() const noexcept;
+
+    // Lamps off, cells dark, feedback at rest and the unlit coefficients.
+    void darkenCells() noexcept;
 };

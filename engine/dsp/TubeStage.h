@@ -45,6 +45,11 @@ struct TubeStage
     OnePoleSmoother feedbackRamp;
 
     void prepare (int fs);
+
+    // Controls back at 0, every section state cleared and the plate feedback fading in
+    // again; coefficients and rate stay.
+    void reset() noexcept;
+
     float processSample (float x) noexcept;
 
     // Both channels' stages at once: to the bit the same as left.processSample (l) and
