@@ -59,9 +59,13 @@ namespace
 
     // Levels above this bias mean "lamps off".
     constexpr float lampsOffBias = 0.599f;
+    // The lamps' resting bias, (1 - depth^0.2) * 0.6 of the LFO's 0..1 swing: full depth
+    // lets the LFO drive the lamps from dark, lower depths raise their floor steeply.
     constexpr double biasScale = 0.6;
     constexpr double depthCurve = 0.2;
 
+    // Wet output level of each side, times 1 - 1 / (10 (1 -+ balance)^4 + 1): 1.3 * 10/11
+    // at the centre balance.
     constexpr float outputGainScale = 1.3f;
 
     // Transistor stage: the signal rides on a 0..15 V swing around its midpoint, and the
