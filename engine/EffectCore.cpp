@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "engine/dsp/TubeTremolo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +15,6 @@
 
 namespace
 {
-    // The tube stage smooths each control as c = 0.993 c + input; an input of (1 - 0.993)
-    // times a target settles at the target.
-    constexpr double controlStep = 0.007000000000000006;
-    constexpr double tubeTremoloDriveStep = 0.000700000000000006; // controlStep * 0.1: pairs with the 0.66 below
-    constexpr double tubeTremoloDriveScale = 0.66;
-    constexpr double nominalDriveInput = 0.00046200001835823454; // the grid drive 0.066, as an input
-    constexpr float harmonicDepth = 0.618f;
-
     // The post-gain pass mixes in the dry copy with the weight cos(pi / 2) of a fully wet
     // equal-power mix, as single-precision arithmetic gives it.
     constexpr float fixedMixDryWeight = -4.371139e-08f;
@@ -38,34 +31,7 @@ namespace
 
     struct ScopePoint { float x, y; };
 
-    // The control inputs of both tube stages, sample by sample through a chunk.
-    struct TubeControls
-    {
-        double input[4][mainChunk];
-
-        void set (int i, double c0, double c1, double c2, double c3) noexcept
-        {
-            input[0][i] = c0;
-            input[1][i] = c1;
-            input[2][i] = c2;
-            input[3][i] = c3;
-        }
-
-        void setDefault (int i) noexcept { set (i, 0.0, controlStep, controlStep, nominalDriveInput); }
-
-        void setHarmonic (int i, float dT, float negativeHalf, float positiveHalf) noexcept
-        {
-            const float c0 = harmonicDepth * dT * negativeHalf;
-            const float c2 = harmonicDepth * dT * positiveHalf;
-            set (i, controlStep * (double) c0, controlStep, controlStep * (double) c2, nominalDriveInput);
-        }
-
-        void applyTo (TubeStage& tube, int i) const noexcept
-        {
-            for (int k = 0; k < 4; ++k)
-                tube.controlInput[k] = input[k][i];
-        }
-    };
+    using ChunkControls = TubeControls<mainChunk>;
 
     // Per-sample values the tremolo pass hands to the panner pass.
     struct PannerInputs
@@ -83,7 +49,7 @@ namespace
     void runTremoloSection (DspState& d, float* left, float* right, const float* dryLeft, const float* dryRight,
                             int numSamples, PannerInputs& panner, ScopePoint& scope) noexcept
     {
-        TubeControls controls;
+        ChunkControls controls;
         const int tremoloType = d.tremoloType;
         const int tremoloWave = d.tremoloWave;
         const int pannerWave = d.pannerWave;
@@ -129,17 +95,13 @@ namespace
             {
                 case orbiflux::tubeTremolo:
                 {
-                    const float u = d.tremoloValueSmoother.step();
-                    const auto drive = (float) (tubeTremoloDriveScale * (double) (u * dT + (1.0f - dT)));
-                    controls.set (i, 0.0, controlStep, controlStep, tubeTremoloDriveStep * (double) drive);
+                    TubeTremolo::process (controls, i, d.tremoloValueSmoother, dT);
                     break;
                 }
 
                 case orbiflux::harmonicTremolo:
                 {
-                    const float n1 = d.negativeHalfSmoother.step();
-                    const float pos1 = d.positiveHalfSmoother.step();
-                    controls.setHarmonic (i, dT, n1, pos1);
+                    HarmonicTremolo::process (controls, i, d.negativeHalfSmoother, d.positiveHalfSmoother, dT);
                     break;
                 }
 
@@ -157,7 +119,7 @@ namespace
                         pos = d.positiveHalfSmoother.step();
                         const float n1 = d.negativeHalfSmoother.step();
                         neg = d.negativeHalfSmoother.step();
-                        controls.setHarmonic (i, dT, n1, pos1);
+                        HarmonicTremolo::setControls (controls, i, dT, n1, pos1);
                     }
                     else
                     {

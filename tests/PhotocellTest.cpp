@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/PhotocellNetworkModel.h"
 #include "engine/dsp/QuadratureOsc.h"
 
 #include <algorithm>
@@ -383,125 +384,6 @@ TEST (Photocell, NonFiniteInputDoesNotPoisonTheNetwork)
 }
 
 //==============================================================================
-namespace
-{
-    // The network written out term by term, one section step at a time, as a yardstick for
-    // the rearranged arithmetic of the real one.
-    struct LiteralNetwork
-    {
-        struct Section
-        {
-            float x1 = 0.0f, y1 = 0.0f, b0 = 0.0f, b1 = 0.0f, a1 = 0.0f;
-
-            float step (float x)
-            {
-                const float y = b0 * x + b1 * x1 - a1 * y1;
-                y1 = y + 1e-18f;
-                x1 = x;
-                return y;
-            }
-
-            void set (float a, float b, float d, float e, float bilinearK)
-            {
-                const float q = 1.0f / (d * bilinearK + e);
-                b0 = (a * bilinearK + b) * q;
-                b1 = (b - a * bilinearK) * q;
-                a1 = (e - d * bilinearK) * q;
-            }
-        };
-
-        float t, k, lampCoefficient, lampDecay;
-        float lamp[2] {}, photo[2] {}, rise[2], decay[2], feedback[2] {}, stageFeedback[8] {};
-        Section s[4][8];
-
-        explicit LiteralNetwork (double fs)
-            : t ((float) (1.0 / fs)), k ((float) (2.0 * fs)),
-              lampCoefficient ((float) ((double) t / (0.012 + (double) t))), lampDecay (1.0f - lampCoefficient)
-        {
-            rise[0] = rise[1] = decay[0] = decay[1] = 1.0f - t / (0.085f + t);
-            setCoefficients (4700.0f, 4700.0f);
-        }
-
-        void setCoefficients (float leftLoad, float rightLoad)
-        {
-            const float r1 = 4700.0f, cc = 1e-6f, g = -0.9933775f;
-            const float caps[4] = { 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f };
-            for (int j = 0; j < 8; ++j)
-            {
-                const float r2 = j < 4 ? leftLoad : rightLoad, cj = caps[j % 4];
-                const float cser = cj * cc / (cj + cc);
-                s[3][j].set (r1 * cj, 1.0f, (r1 + r2) * cj, cj / cc + 1.0f, k);
-                s[0][j].set (g * r2 * cj, g * (cj / cc + 1.0f), (r1 + r2) * cj, cj / cc + 1.0f, k);
-                s[2][j].set (g * (r1 / r2) * (r1 + r2) * cser, 0.0f, (r1 + r2) * cser, 1.0f, k);
-                s[1][j].set (r2 * cc, 1.0f, r2 * cc, cc / cj + 1.0f, k);
-            }
-        }
-
-        static float shape (float v)
-        {
-            v = std::min (std::max (v, 0.0f), 15.0f);
-            return (v - (0.8f - 0.8f / (v + 1.0f))) * 0.13333334f - 0.90588f;
-        }
-
-        float resistance (int side) const
-        {
-            return PhotocellNetwork::fastExp (13.458836f / std::log ((float) ((double) (6.002225f * photo[side]) + 2.718281828459045)));
-        }
-
-        float chain (int side, float in, float rp)
-        {
-            float x = shape ((feedback[side] + in + 1.0f) * 7.5f);
-            float y1 = 0.0f;
-            for (int j = side * 4; j < side * 4 + 4; ++j)
-            {
-                const float y2 = s[2][j].step (x);
-                const float y0 = s[0][j].step (stageFeedback[j] * (25.0f / rp) + x);
-                y1 = s[1][j].step (y2 + y0);
-                stageFeedback[j] = y1;
-                const float y3 = s[3][j].step (x);
-                x = shape ((y1 + y3 + 1.0f) * 7.5f);
-            }
-            feedback[side] = y1 * -0.53f;
-            return x * (1.3f * (1.0f - 1.0f / 11.0f));
-        }
-
-        void process (float* left, float* right, int n, int type, QV_QuadratureOsc& lfoL, QV_QuadratureOsc& lfoR,
-                      int wave, float depth)
-        {
-            const float wet = type == 6 ? 0.5f : 1.0f;
-            const float dry = 2.0f * (1.0f - wet);
-            float bias = (float) ((1.0 - std::pow ((double) depth, 0.2)) * 0.6);
-            if (bias > 0.599f)
-                bias = 1.0f;
-
-            for (int i = 0; i < n; ++i)
-            {
-                lfoL.tickLinear (wave);
-                lfoR.tickLinear (wave);
-                const float drive[2] = { bias < 1.0f ? (float) ((lfoL.output + 1.0) * 0.5) + bias : 0.0f,
-                                         bias < 1.0f ? (float) ((lfoR.output + 1.0) * 0.5) + bias : 0.0f };
-                float rp[2];
-                for (int side = 0; side < 2; ++side)
-                {
-                    lamp[side] = lampDecay * lamp[side] + lampCoefficient * drive[side];
-                    photo[side] = decay[side] * photo[side] + rise[side] * lamp[side];
-                    const float tau = 0.085f * PhotocellNetwork::fastExp (-2.8332133f * photo[side]);
-                    rise[side] = t / (tau + t);
-                    decay[side] = 1.0f - t / (0.5f * tau + t);
-                    rp[side] = resistance (side);
-                }
-                if (i % 4 == 0)
-                    setCoefficients (rp[0] + 4700.0f, rp[1] + 4700.0f);
-
-                const float outL = chain (0, left[i], rp[0]);
-                const float outR = chain (1, right[i], rp[1]);
-                left[i] = left[i] * dry + outL;
-                right[i] = right[i] * dry + outR;
-            }
-        }
-    };
-}
-
 TEST (Photocell, RearrangedArithmeticMatchesTheTermByTermNetwork)
 {
     struct Case { double fs; int type; float depth; int wave; int block; };
@@ -514,8 +396,8 @@ TEST (Photocell, RearrangedArithmeticMatchesTheTermByTermNetwork)
     for (const auto& c : cases)
     {
         Rig rig (c.fs, c.depth);
-        LiteralNetwork literal (c.fs);
-        QV_QuadratureOsc literalLfoLeft = rig.lfoLeft, literalLfoRight = rig.lfoRight;
+        PhotocellNetworkModel model (c.fs);
+        QV_QuadratureOsc modelLfoLeft = rig.lfoLeft, modelLfoRight = rig.lfoRight;
 
         const size_t length = (size_t) c.fs; // one second
         std::vector<float> left (length), right (length);
@@ -531,8 +413,8 @@ TEST (Photocell, RearrangedArithmeticMatchesTheTermByTermNetwork)
         for (size_t start = 0; start < length; start += (size_t) c.block)
         {
             const int n = (int) std::min ((size_t) c.block, length - start);
-            literal.process (refLeft.data() + start, refRight.data() + start, n, c.type,
-                             literalLfoLeft, literalLfoRight, c.wave, c.depth);
+            model.process (refLeft.data() + start, refRight.data() + start, n, c.type,
+                           modelLfoLeft, modelLfoRight, c.wave, c.depth);
         }
 
         double worst = 0.0, level = 0.0;
@@ -548,8 +430,10 @@ TEST (Photocell, RearrangedArithmeticMatchesTheTermByTermNetwork)
 
         // The light levels follow the same operations bit for bit; the cells' logarithm is
         // within an ulp of the library's, which moves the resistance by a few parts in 10^6
-        EXPECT_EQ (rig.net.photoLeft, literal.photo[0]);
-        EXPECT_EQ (rig.net.photoRight, literal.photo[1]);
-        EXPECT_NEAR (rig.net.resistanceRight, literal.resistance (1), 3e-6 * literal.resistance (1));
+        EXPECT_EQ (rig.net.lampLeft, model.lamp[0]);
+        EXPECT_EQ (rig.net.lampRight, model.lamp[1]);
+        EXPECT_EQ (rig.net.photoLeft, model.photo[0]);
+        EXPECT_EQ (rig.net.photoRight, model.photo[1]);
+        EXPECT_NEAR (rig.net.resistanceRight, model.resistance (1), 3e-6 * model.resistance (1));
     }
 }

@@ -27,19 +27,24 @@ void ModDelayLine::prepare (double fs, double lengthMs)
         buffer.reset (new float[(size_t) length]());
         capacity = length;
     }
-    else if (length > 0)
-    {
+
+    sampleRate = fs;
+    oneMillisecond = (int) (fs * 0.001);
+    delaySmoother.setup (fs, delaySmoothingSeconds);
+    reset();
+}
+
+void ModDelayLine::reset() noexcept
+{
+    if (length > 0)
         std::fill (buffer.get(), buffer.get() + length, 0.0f);
-    }
 
     writePosition = 0;
     writePositionFloat = 0.0f;
-    sampleRate = fs;
-    oneMillisecond = (int) (fs * 0.001);
     lastInput = 0.0f;
     lastOutput = 0.0f;
 
-    delaySmoother.setup (fs, delaySmoothingSeconds);
+    delaySmoother.reset();
     delaySmoother.target = initialDelaySamples;
 }
 

@@ -27,6 +27,10 @@ struct ModDelayLine
     // the length exceeds the capacity reserved so far.
     void prepare (double fs, double lengthMs);
 
+    // A silent buffer, the write position at 0 and the delay smoother back at its start
+    // value; length and rate stay.
+    void reset() noexcept;
+
     // Allocates room for the given rate and length up front, so that a later prepare() for
     // any rate up to it (an HQ switch on the audio thread) does not allocate.
     void reserve (double fs, double lengthMs);

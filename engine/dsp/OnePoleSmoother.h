@@ -19,8 +19,11 @@ struct OnePoleSmoother
     {
         coefficient = std::exp (-twoPi / ((float) sampleRate * timeConstantSeconds));
         inputWeight = 1.0f - coefficient;
-        state = 0.0f;
+        reset();
     }
+
+    // Clears the state; the target stays.
+    void reset() noexcept { state = 0.0f; }
 
     float step() noexcept
     {

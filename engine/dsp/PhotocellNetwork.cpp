@@ -59,9 +59,13 @@ namespace
 
     // Levels above this bias mean "lamps off".
     constexpr float lampsOffBias = 0.599f;
+    // The lamps' resting bias, (1 - depth^0.2) * 0.6 of the LFO's 0..1 swing: full depth
+    // lets the LFO drive the lamps from dark, lower depths raise their floor steeply.
     constexpr double biasScale = 0.6;
     constexpr double depthCurve = 0.2;
 
+    // Wet output level of each side, times 1 - 1 / (10 (1 -+ balance)^4 + 1): 1.3 * 10/11
+    // at the centre balance.
     constexpr float outputGainScale = 1.3f;
 
     // Transistor stage: the signal rides on a 0..15 V swing around its midpoint, and the
@@ -690,24 +694,12 @@ void PhotocellNetwork::prepare (double fs) noexcept
     ldrExponent = 13.458836f;
     ldrLightScale = 6.002225f;
     darkTimeConstant = 0.085f;
-    timeConstantLeft = timeConstantRight = darkTimeConstant;
     timeConstantExponent = -2.8332133f;
 
     lampCoefficient = (float) ((double) t / (lampTimeConstantSeconds + (double) t));
     lampDecay = 1.0f - lampCoefficient;
 
-    const float darkStep = 1.0f - t / (darkTimeConstant + t);
-    riseLeft = riseRight = decayLeft = decayRight = darkStep;
-
     gainLeft = gainRight = 1.0f;
-
-    driveLeft = driveRight = 0.0f;
-    lampLeft = lampRight = 0.0f;
-    photoLeft = photoRight = 0.0f;
-    feedbackLeft = feedbackRight = 0.0f;
-    feedbackDriveLeft = feedbackDriveRight = restingFeedbackDrive;
-    for (auto& s : stageFeedback)
-        s = 0.0f;
 
     bilinearK = (float) (2.0 * fs);
     emitterGain = -0.9933775f;
@@ -718,6 +710,33 @@ void PhotocellNetwork::prepare (double fs) noexcept
     constexpr float capacitors[stagesPerSide] = { 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f };
     for (int j = 0; j < numStages; ++j)
         stageCapacitors[j] = capacitors[j % stagesPerSide];
+
+    darkenCells();
+}
+
+void PhotocellNetwork::reset() noexcept
+{
+    for (auto& bank : sections)
+        for (int j = 0; j < numStages; ++j)
+            bank.x1[j] = bank.y1[j] = 0.0f;
+
+    darkenCells();
+}
+
+void PhotocellNetwork::darkenCells() noexcept
+{
+    const float t = samplePeriod;
+    timeConstantLeft = timeConstantRight = darkTimeConstant;
+    const float darkStep = 1.0f - t / (darkTimeConstant + t);
+    riseLeft = riseRight = decayLeft = decayRight = darkStep;
+
+    driveLeft = driveRight = 0.0f;
+    lampLeft = lampRight = 0.0f;
+    photoLeft = photoRight = 0.0f;
+    feedbackLeft = feedbackRight = 0.0f;
+    feedbackDriveLeft = feedbackDriveRight = restingFeedbackDrive;
+    for (auto& s : stageFeedback)
+        s = 0.0f;
 
     resistanceLeft = resistanceRight = 0.0f;
 

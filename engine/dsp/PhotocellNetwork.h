@@ -23,17 +23,21 @@ struct PhotocellNetwork
     };
 
     float balance = 0.0f;
-    float depth = 0.67f;
+    float depth = 0.67f;            // 0..1; the engine sets it from the tremolo depth
     float gainRight = 0.0f, gainLeft = 0.0f;
     float wet = 1.0f;
     float crossFeed = 0.0f;
     float directWeight = 0.0f;
-    float feedback = -0.53f;
+    float feedback = -0.53f;        // global feedback: last stage's output into each side's first
+
+    // Photocell law R = exp (ldrExponent / ln (ldrLightScale * light + e)) ohms:
+    // ldrExponent = ln (700 kOhm), the dark resistance; ldrLightScale puts full light (1) at
+    // 500 Ohm (ln (6.002225 + e) = ln 700000 / ln 500).
     float ldrExponent = 13.458836f, ldrLightScale = 6.002225f;
-    float darkTimeConstant = 0.085f;
+    float darkTimeConstant = 0.085f; // seconds: the cell's response time when dark
     float timeConstantLeft = 0.0f, timeConstantRight = 0.0f;
     float lampCoefficient = 0.0f, lampDecay = 0.0f;
-    float timeConstantExponent = -2.8332133f;
+    float timeConstantExponent = -2.8332133f; // -ln 17 per unit of light: 85 ms dark, 5 ms at full light
     float riseLeft = 0.0f, riseRight = 0.0f;
     float photoLeft = 0.0f, photoRight = 0.0f;
     float feedbackRight = 0.0f, feedbackLeft = 0.0f;
@@ -41,11 +45,13 @@ struct PhotocellNetwork
     float driveLeft = 0.0f, driveRight = 0.0f;
     float lampLeft = 0.0f, lampRight = 0.0f;
     SectionBank sections[4];  // S0, S1, S2, S3 of every stage
+    // Component values of each stage: resistors in ohms, capacitors in farads
+    // (15 nF, 220 nF, 470 pF and 4.7 nF, the same on both sides).
     float seriesResistor = 4700.0f;
     float loadResistance = 4700.0f;
     float couplingCapacitor = 1e-6f;
     float stageCapacitors[numStages] = { 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f, 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f };
-    float emitterGain = -0.9933775f;
+    float emitterGain = -0.9933775f; // -150/151: the inverting gain of a stage's emitter path
     float bilinearK = 0.0f;
     float stageFeedback[numStages] = {};
     float samplePeriod = 0.0f;
@@ -64,6 +70,9 @@ struct PhotocellNetwork
     // Constants, coefficients for the unlit network and zeroed lamp, light and feedback
     // values for the rate fs. The sections' past samples are kept.
     void prepare (double fs) noexcept;
+
+    // Dark cells and lamps as after prepare(), and the sections' past samples cleared too.
+    void reset() noexcept;
 
     // Runs the network in place over one block and ticks the two lamp LFOs once per sample.
     // A one-channel block may pass the same pointer twice: both sides then take that channel
@@ -98,4 +107,7 @@ private:
     void loadLight (Workspace&) const noexcept;
     void storeLight (const Workspace&) noexcept;
     float lampBias() const noexcept;
+
+    // Lamps off, cells dark, feedback at rest and the unlit coefficients.
+    void darkenCells() noexcept;
 };

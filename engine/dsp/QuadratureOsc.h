@@ -32,6 +32,15 @@ namespace zelvora
         void setFrequency (float hz);
         void resetPhase() noexcept { phase = 0.0f; }
 
+        // Phase, output and random values back to their start; rate and shape stay.
+        void reset() noexcept
+        {
+            resetPhase();
+            output = 0.0;
+            heldRandom = 0.0;
+            randomSmoother.reset();
+        }
+
         // Moves the phase on as the given number of ticks would, without computing outputs
         // (a held random value is still drawn at each wrap).
         void skipTicks (int ticks) noexcept { advancePhase ((float) ticks * phaseIncrement); }

@@ -43,18 +43,14 @@ struct RotarySpeaker
         crossoverHighRight.setType (StateVariableFilter::highPass);
     }
 
-    void reset() noexcept
-    {
-        std::fill (std::begin (rotorAllpassStates), std::end (rotorAllpassStates), AllpassState {});
-        prepare (crossoverLowLeft.sampleRate);
-    }
+    void reset() noexcept { rest(); }
 
     // While another panner type plays, the cabinet rests: filters and all-passes hold
     // nothing, so that a switch back never plays what they held.
     void rest() noexcept
     {
         for (auto* f : { &crossoverLowLeft, &crossoverLowRight, &crossoverHighLeft, &crossoverHighRight })
-            f->ic1 = f->ic2 = 0.0;
+            f->reset();
 
         std::fill (std::begin (rotorAllpassStates), std::end (rotorAllpassStates), AllpassState {});
     }

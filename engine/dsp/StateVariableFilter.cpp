@@ -23,9 +23,14 @@ namespace
 void StateVariableFilter::prepare (double fs) noexcept
 {
     sampleRate = fs;
+    reset();
+    maxCutoff = (double) maxCutoffShare * fs;
+}
+
+void StateVariableFilter::reset() noexcept
+{
     ic1 = ic2 = 0.0;
     lastBand = lastLow = 0.0;
-    maxCutoff = (double) maxCutoffShare * fs;
 }
 
 void StateVariableFilter::setType (int newType) noexcept

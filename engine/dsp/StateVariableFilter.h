@@ -20,6 +20,9 @@ struct StateVariableFilter
     // Sample rate, zeroed state and a maximum cutoff of 0.43 * fs.
     void prepare (double fs) noexcept;
 
+    // Zeroed integrators and outputs; rate and coefficients stay.
+    void reset() noexcept;
+
     // lowPass or highPass: the cutoff is min(ceiling, 800 Hz), the ceiling being maxCutoff
     // below 44.1 kHz and 19 kHz otherwise. The integrator states are left alone. Other
     // values keep the previous output mix.

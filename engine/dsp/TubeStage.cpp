@@ -394,7 +394,6 @@ void TubeStage::prepare (int fs)
     co.sampleRate = rate;
 
     feedbackRamp.setup (rate, feedbackRampSeconds);
-    feedbackRamp.target = 1.0f;
 
     // Grid network: grid volts over sample value = referenceVolts q / v, where q carries the
     // factors c3 (the wiper) and s (the coupling capacitor).
@@ -501,7 +500,14 @@ void TubeStage::prepare (int fs)
             to[i] = BothLanes { { from[i], from[i] } };
     }
 
-    // Controls restart at 0; every state is cleared.
+    reset();
+}
+
+void TubeStage::reset() noexcept
+{
+    leavePair();
+    feedbackRamp.reset();
+    feedbackRamp.target = 1.0f;
     c0 = c1 = c2 = c3 = Control {};
     states = SectionStates<double> {};
     guardCountdown = guardInterval;

@@ -9,6 +9,7 @@ namespace TubeStageConstants
 
     // V1's two fixed smoothing sections near the top of the band: a first-order section
     // (m = s - pole m1, w = gain (m + m1)) and a biquad (e = w - a1 e1 - a2 e2, out = e + 2 e1 + e2).
+    // The first-order section's pole, and its gain (1 + pole) / 2 (0.93028...) for unity gain at DC.
     constexpr double smoothingGain = 0.9302847925323914;
     constexpr double smoothingPole = 0.8605695850647829;
     constexpr double biquadA1 = 1.8405051250752198;
@@ -45,6 +46,11 @@ struct TubeStage
     OnePoleSmoother feedbackRamp;
 
     void prepare (int fs);
+
+    // Controls back at 0, every section state cleared and the plate feedback fading in
+    // again; coefficients and rate stay.
+    void reset() noexcept;
+
     float processSample (float x) noexcept;
 
     // Both channels' stages at once: to the bit the same as left.processSample (l) and

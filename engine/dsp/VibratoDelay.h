@@ -28,7 +28,11 @@ struct VibratoDelay
         vibratoDelayRight.prepare (sampleRate, lengthMs);
     }
 
-    void reset() { prepare (vibratoDelayLeft.sampleRate); }
+    void reset() noexcept
+    {
+        vibratoDelayLeft.reset();
+        vibratoDelayRight.reset();
+    }
 
     // A line the selected type does not run keeps storing its input at the resting delay, so
     // that a switch to it never plays old audio.

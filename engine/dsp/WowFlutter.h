@@ -23,7 +23,7 @@ struct WowFlutter
     // to it does not allocate.
     void reserve (double highestSampleRate) { wowDelay.reserve (highestSampleRate, lengthMs); }
     void prepare (double sampleRate) { wowDelay.prepare (sampleRate, lengthMs); }
-    void reset() { prepare (wowDelay.sampleRate); }
+    void reset() noexcept { wowDelay.reset(); }
 
     // While another panner type plays, the line keeps storing the mono sum at the resting
     // delay, so that a switch to it never plays old audio.
