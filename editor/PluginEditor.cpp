@@ -83,6 +83,7 @@ void OrbifluxAudioProcessorEditor::resized()
     {
         const float scale = (float) w / (float) mainPanel->baseWidth;
         mainPanel->setTransform (juce::AffineTransform::scale (scale));
+        mainPanel->background.prepareForDisplayScale (scale);
     }
 
     if (cornerResizer != nullptr)

@@ -6,6 +6,7 @@
 #include "editor/widgets/QV_ImageButton.h"
 #include "editor/widgets/QV_ComboBox.h"
 #include "editor/widgets/QV_ScaledImage.h"
+#include "OrbifluxBinaryData.h"
 
 using namespace widgettest;
 
@@ -259,4 +260,92 @@ TEST (ScaledImage, PaintsAtItsScaleFromTheTopLeftAndNothingWithoutAPicture)
             EXPECT_EQ (image.getPixelAt (c.outside.x, c.outside.y).getAlpha(), 0) << c.scale;
         }
     }
+}
+
+namespace
+{
+    // Paints the component as a window scaled by `displayScale` would.
+    juce::Image renderAtDisplayScale (juce::Component& c, float displayScale)
+    {
+        juce::Image out (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * displayScale),
+                         juce::roundToInt ((float) c.getHeight() * displayScale), true);
+        juce::Graphics g (out);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
+        c.paintEntireComponent (g, false);
+        return out;
+    }
+
+    struct ChannelDifference
+    {
+        int largest = 0;
+        double mean = 0.0;
+        juce::Point<int> size;
+    };
+
+    ChannelDifference channelDifference (const juce::Image& a, const juce::Image& b)
+    {
+        ChannelDifference result;
+        result.size = { a.getWidth(), a.getHeight() };
+        double sum = 0.0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                for (const auto d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(),
+                                      p.getBlue() - q.getBlue(), p.getAlpha() - q.getAlpha() })
+                {
+                    result.largest = std::max (result.largest, std::abs (d));
+                    sum += std::abs (d);
+                }
+            }
+
+        result.mean = sum / std::max (1.0, 4.0 * a.getWidth() * a.getHeight());
+        return result;
+    }
+}
+
+// The copy resampled for the window's scale must look like the picture resampled while
+// painting, and must never be painted once it no longer fits the picture or the screen.
+TEST (ScaledImage, CopyPreparedForTheWindowScaleLooksLikeThePictureAndIsDroppedWhenStale)
+{
+    const auto picture = juce::ImageFileFormat::loadFrom (OrbifluxBinaryData::background_png,
+                                                          (size_t) OrbifluxBinaryData::background_pngSize);
+    ASSERT_TRUE (picture.isValid());
+
+    zelvora::QV_ScaledImage plain, prepared;
+
+    for (auto* c : { &plain, &prepared })
+    {
+        c->setBounds (0, 0, picture.getWidth(), picture.getHeight());
+        c->image = picture;
+    }
+
+    for (const auto displayScale : { 0.5f, 0.6f, 0.75f })
+    {
+        prepared.prepareForDisplayScale (displayScale);
+        ASSERT_TRUE (prepared.getDisplayCopy().pixels.isValid()) << displayScale;
+        const auto difference = channelDifference (renderAtDisplayScale (prepared, displayScale),
+                                                   renderAtDisplayScale (plain, displayScale));
+        // Only resampling noise: thin edges land on other sub-pixel phases, nothing moves.
+        EXPECT_LT (difference.mean, 1.5) << displayScale;
+        EXPECT_EQ (difference.size, juce::Point<int> (juce::roundToInt (1920.0f * displayScale),
+                                                      juce::roundToInt (770.0f * displayScale))) << displayScale;
+    }
+
+    // Painted for other screen pixels than it was prepared for (a high-density screen): the
+    // picture itself is resampled, exactly as without a copy.
+    prepared.prepareForDisplayScale (0.5f);
+    EXPECT_EQ (channelDifference (renderAtDisplayScale (prepared, 1.0f), renderAtDisplayScale (plain, 1.0f)).largest, 0);
+
+    // A new picture, or a new scale, is never hidden behind the old copy.
+    const auto other = makeStrip (picture.getWidth(), picture.getHeight(), 1);
+    prepared.image = other;
+    plain.image = other;
+    EXPECT_EQ (channelDifference (renderAtDisplayScale (prepared, 0.5f), renderAtDisplayScale (plain, 0.5f)).largest, 0);
+
+    prepared.image = picture;
+    plain.image = picture;
+    prepared.scale = plain.scale = 0.5f;
+    EXPECT_EQ (channelDifference (renderAtDisplayScale (prepared, 0.5f), renderAtDisplayScale (plain, 0.5f)).largest, 0);
 }
