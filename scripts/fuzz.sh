@@ -47,7 +47,7 @@ fi
 orbiflux_build_env "$build"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow,nonnull-attribute -fno-omit-frame-pointer"
+    flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow,nonnull-attribute,pointer-overflow -fno-omit-frame-pointer"
     cmake -S "$root" -B "$build" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \

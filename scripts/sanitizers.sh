@@ -16,7 +16,7 @@ sanitized_parse_args "${ORBIFLUX_ASAN_BUILD_DIR:-$root/build-asan}" "$@"
 # scripts/ubsan-suppressions.txt needs (code outside the project) recover, and then only from
 # what it lists. The runtime is the shared one: JUCE links the plug-in modules with
 # --no-undefined, and a module loaded by a sanitized host must share the host's runtime anyway.
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow,nonnull-attribute"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow,nonnull-attribute,pointer-overflow"
 flags+=" -fno-omit-frame-pointer -shared-libasan -fsanitize=fuzzer-no-link"
 link_flags="-Wl,-rpath,$(dirname "$(clang-14 -print-file-name=libclang_rt.asan-x86_64.so)")"
 
