@@ -1,5 +1,5 @@
 // Cost of the tube stage, the per-sample heart of every tremolo type: one stage; a left/right
-// pair called one after the other; and the same pair through processPair. "time_per_sample" is
+// pair called one after the other; and the same pair side by side (TubeStagePair::process). "time_per_sample" is
 // the time per channel and sample.
 //
 // Each runs under the three ways the effect core drives the controls: all four held ("held":
@@ -104,8 +104,7 @@ namespace
         reportPerSample (state, 1.0, pattern);
     }
 
-    template <bool together>
-    void tubeStageStereo (benchmark::State& state)
+    void tubeStageStereoOneByOne (benchmark::State& state)
     {
         const auto pattern = (Pattern) state.range (0);
         const auto xl = testSignal (3), xr = testSignal (4);
@@ -120,16 +119,40 @@ namespace
             {
                 setInputs (left, c[(size_t) i]);
                 setInputs (right, c[(size_t) i]);
+                sink += left.processSample (xl[(size_t) i]) + right.processSample (xr[(size_t) i]);
+            }
+            benchmark::DoNotOptimize (sink);
+        }
+        reportPerSample (state, 2.0, pattern);
+    }
+
+    // The pair as the effect core drives it: the same control inputs for both channels.
+    void tubeStageStereoPair (benchmark::State& state)
+    {
+        const auto pattern = (Pattern) state.range (0);
+        const auto xl = testSignal (3), xr = testSignal (4);
+        const auto c = controlInputs (pattern);
+        TubeStagePair pair;
+        pair.prepare (benchRate);
+        auto setPairInputs = [&pair] (const ControlInputs& in)
+        {
+            for (size_t k = 0; k < in.size(); ++k)
+                pair.setControlInput ((int) k, in[k]);
+        };
+        for (int i = 0; i < 4 * benchBlock; ++i)
+        {
+            setPairInputs (c[(size_t) (i % benchBlock)]);
+            float l = 0.0f, r = 0.0f;
+            pair.process (l, r);
+        }
+        float sink = 0.0f;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < benchBlock; ++i)
+            {
+                setPairInputs (c[(size_t) i]);
                 float l = xl[(size_t) i], r = xr[(size_t) i];
-                if constexpr (together)
-                {
-                    TubeStage::processPair (left, right, l, r);
-                }
-                else
-                {
-                    l = left.processSample (l);
-                    r = right.processSample (r);
-                }
+                pair.process (l, r);
                 sink += l + r;
             }
             benchmark::DoNotOptimize (sink);
@@ -139,5 +162,5 @@ namespace
 }
 
 BENCHMARK (tubeStageMono)->DenseRange (held, harmonic)->ArgName ("controls");
-BENCHMARK (tubeStageStereo<false>)->Name ("tubeStageStereoOneByOne")->DenseRange (held, harmonic)->ArgName ("controls");
-BENCHMARK (tubeStageStereo<true>)->Name ("tubeStageStereoProcessPair")->DenseRange (held, harmonic)->ArgName ("controls");
+BENCHMARK (tubeStageStereoOneByOne)->DenseRange (held, harmonic)->ArgName ("controls");
+BENCHMARK (tubeStageStereoPair)->DenseRange (held, harmonic)->ArgName ("controls");
