@@ -104,60 +104,57 @@ namespace
         reportPerSample (state, 1.0, pattern);
     }
 
-    void tubeStageStereoOneByOne (benchmark::State& state)
+    // Both channels through `play (controls, l, r)`, settled on the pattern first.
+    template <typename Play>
+    void runStereo (benchmark::State& state, Play&& play)
     {
         const auto pattern = (Pattern) state.range (0);
         const auto xl = testSignal (3), xr = testSignal (4);
         const auto c = controlInputs (pattern);
-        TubeStage left, right;
-        prepareStage (left, c);
-        prepareStage (right, c);
+        for (int i = 0; i < 4 * benchBlock; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            play (c[(size_t) (i % benchBlock)], l, r);
+        }
         float sink = 0.0f;
         for (auto _ : state)
         {
             for (int i = 0; i < benchBlock; ++i)
             {
-                setInputs (left, c[(size_t) i]);
-                setInputs (right, c[(size_t) i]);
-                sink += left.processSample (xl[(size_t) i]) + right.processSample (xr[(size_t) i]);
+                float l = xl[(size_t) i], r = xr[(size_t) i];
+                play (c[(size_t) i], l, r);
+                sink += l + r;
             }
             benchmark::DoNotOptimize (sink);
         }
         reportPerSample (state, 2.0, pattern);
     }
 
+    void tubeStageStereoOneByOne (benchmark::State& state)
+    {
+        TubeStage left, right;
+        left.prepare (benchRate);
+        right.prepare (benchRate);
+        runStereo (state, [&] (const ControlInputs& in, float& l, float& r)
+        {
+            setInputs (left, in);
+            setInputs (right, in);
+            l = left.processSample (l);
+            r = right.processSample (r);
+        });
+    }
+
     // The pair as the effect core drives it: the same control inputs for both channels.
     void tubeStageStereoPair (benchmark::State& state)
     {
-        const auto pattern = (Pattern) state.range (0);
-        const auto xl = testSignal (3), xr = testSignal (4);
-        const auto c = controlInputs (pattern);
         TubeStagePair pair;
         pair.prepare (benchRate);
-        auto setPairInputs = [&pair] (const ControlInputs& in)
+        runStereo (state, [&] (const ControlInputs& in, float& l, float& r)
         {
             for (size_t k = 0; k < in.size(); ++k)
                 pair.setControlInput ((int) k, in[k]);
-        };
-        for (int i = 0; i < 4 * benchBlock; ++i)
-        {
-            setPairInputs (c[(size_t) (i % benchBlock)]);
-            float l = 0.0f, r = 0.0f;
             pair.process (l, r);
-        }
-        float sink = 0.0f;
-        for (auto _ : state)
-        {
-            for (int i = 0; i < benchBlock; ++i)
-            {
-                setPairInputs (c[(size_t) i]);
-                float l = xl[(size_t) i], r = xr[(size_t) i];
-                pair.process (l, r);
-                sink += l + r;
-            }
-            benchmark::DoNotOptimize (sink);
-        }
-        reportPerSample (state, 2.0, pattern);
+        });
     }
 }
 

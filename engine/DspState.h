@@ -93,7 +93,7 @@ struct DspState
     int32_t tremoloType = 0, tremoloWave = 0, pannerType = 0, pannerWave = 0;
     bool tremoloActive = false;
 
-    TubeStagePair tube;
+    TubeStagePair tube;             // the left and right tube stages
     VibratoDelay vibrato;
     zelvora::QV_QuadratureOsc tremoloLfo, pannerLfo, pannerLfo2;
     PhotocellNetwork photocell;
@@ -107,8 +107,6 @@ struct DspState
 
     // The record's long-standing names for the parts the circuit blocks own.
     using AllpassState = RotarySpeaker::AllpassState;
-    TubeStage& tubeLeft = tube.left;
-    TubeStage& tubeRight = tube.right;
     ModDelayLine& vibratoDelayLeft = vibrato.vibratoDelayLeft;
     ModDelayLine& vibratoDelayRight = vibrato.vibratoDelayRight;
     ModDelayLine& wowDelay = wowFlutter.wowDelay;
