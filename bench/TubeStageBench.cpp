@@ -1,5 +1,5 @@
 // Cost of the tube stage, the per-sample heart of every tremolo type: one stage; a left/right
-// pair called one after the other; and the same pair through processPair. "time_per_sample" is
+// pair called one after the other; and the same pair side by side (TubeStagePair::process). "time_per_sample" is
 // the time per channel and sample.
 //
 // Each runs under the three ways the effect core drives the controls: all four held ("held":
@@ -104,40 +104,60 @@ namespace
         reportPerSample (state, 1.0, pattern);
     }
 
-    template <bool together>
-    void tubeStageStereo (benchmark::State& state)
+    // Both channels through `play (controls, l, r)`, settled on the pattern first.
+    template <typename Play>
+    void runStereo (benchmark::State& state, Play&& play)
     {
         const auto pattern = (Pattern) state.range (0);
         const auto xl = testSignal (3), xr = testSignal (4);
         const auto c = controlInputs (pattern);
-        TubeStage left, right;
-        prepareStage (left, c);
-        prepareStage (right, c);
+        for (int i = 0; i < 4 * benchBlock; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            play (c[(size_t) (i % benchBlock)], l, r);
+        }
         float sink = 0.0f;
         for (auto _ : state)
         {
             for (int i = 0; i < benchBlock; ++i)
             {
-                setInputs (left, c[(size_t) i]);
-                setInputs (right, c[(size_t) i]);
                 float l = xl[(size_t) i], r = xr[(size_t) i];
-                if constexpr (together)
-                {
-                    TubeStage::processPair (left, right, l, r);
-                }
-                else
-                {
-                    l = left.processSample (l);
-                    r = right.processSample (r);
-                }
+                play (c[(size_t) i], l, r);
                 sink += l + r;
             }
             benchmark::DoNotOptimize (sink);
         }
         reportPerSample (state, 2.0, pattern);
     }
+
+    void tubeStageStereoOneByOne (benchmark::State& state)
+    {
+        TubeStage left, right;
+        left.prepare (benchRate);
+        right.prepare (benchRate);
+        runStereo (state, [&] (const ControlInputs& in, float& l, float& r)
+        {
+            setInputs (left, in);
+            setInputs (right, in);
+            l = left.processSample (l);
+            r = right.processSample (r);
+        });
+    }
+
+    // The pair as the effect core drives it: the same control inputs for both channels.
+    void tubeStageStereoPair (benchmark::State& state)
+    {
+        TubeStagePair pair;
+        pair.prepare (benchRate);
+        runStereo (state, [&] (const ControlInputs& in, float& l, float& r)
+        {
+            for (size_t k = 0; k < in.size(); ++k)
+                pair.setControlInput ((int) k, in[k]);
+            pair.process (l, r);
+        });
+    }
 }
 
 BENCHMARK (tubeStageMono)->DenseRange (held, harmonic)->ArgName ("controls");
-BENCHMARK (tubeStageStereo<false>)->Name ("tubeStageStereoOneByOne")->DenseRange (held, harmonic)->ArgName ("controls");
-BENCHMARK (tubeStageStereo<true>)->Name ("tubeStageStereoProcessPair")->DenseRange (held, harmonic)->ArgName ("controls");
+BENCHMARK (tubeStageStereoOneByOne)->DenseRange (held, harmonic)->ArgName ("controls");
+BENCHMARK (tubeStageStereoPair)->DenseRange (held, harmonic)->ArgName ("controls");

@@ -224,8 +224,7 @@ void OrbifluxAudioProcessor::prepareDsp (double fs)
 
     dsp.wowSmoother.setup (fs, WowFlutter::smoothingSeconds);
 
-    dsp.tubeLeft.prepare ((int) fs);
-    dsp.tubeRight.prepare ((int) fs);
+    dsp.tube.prepare ((int) fs);
 
     const std::pair<zelvora::QV_QuadratureOsc*, float> lfos[] = {
         { &dsp.tremoloLfo, tremoloLfoStartHz }, { &dsp.pannerLfo, tremoloLfoStartHz },

@@ -93,7 +93,7 @@ struct DspState
     int32_t tremoloType = 0, tremoloWave = 0, pannerType = 0, pannerWave = 0;
     bool tremoloActive = false;
 
-    TubeStage tubeLeft, tubeRight;
+    TubeStagePair tube;             // the left and right tube stages
     VibratoDelay vibrato;
     zelvora::QV_QuadratureOsc tremoloLfo, pannerLfo, pannerLfo2;
     PhotocellNetwork photocell;

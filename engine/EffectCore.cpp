@@ -147,20 +147,19 @@ namespace
         for (int i = 0; i < numSamples; ++i)
         {
             const float m = crossfadeSettled ? d.tremoloActiveSmoother.state : d.tremoloActiveSmoother.step();
-            controls.applyTo (d.tubeLeft, i);
-
             if (stereo)
             {
-                controls.applyTo (d.tubeRight, i);
+                controls.applyTo (d.tube, i);
                 float tubeL = invertIntoTube ? -left[i] : left[i];
                 float tubeR = invertIntoTube ? -right[i] : right[i];
-                TubeStage::processPair (d.tubeLeft, d.tubeRight, tubeL, tubeR);
+                d.tube.process (tubeL, tubeR);
                 left[i] = tubeL * m + dryLeft[i] * (1.0f - m);
                 right[i] = tubeR * m + dryRight[i] * (1.0f - m);
             }
             else
             {
-                left[i] = d.tubeLeft.processSample (invertIntoTube ? -left[i] : left[i]) * m + dryLeft[i] * (1.0f - m);
+                controls.applyTo (d.tube.left, i);
+                left[i] = d.tube.processLeft (invertIntoTube ? -left[i] : left[i]) * m + dryLeft[i] * (1.0f - m);
             }
         }
     }

@@ -36,6 +36,7 @@ TEST (BlockReset, ResetBlockPlaysLikeAFreshlyPreparedOne)
     constexpr double fs = 48000.0;
 
     TubeStage tubeUsed, tubeFresh;
+    TubeStagePair pairUsed, pairFresh;
     ModDelayLine lineUsed, lineFresh;
     StateVariableFilter filterUsed, filterFresh;
     PhotocellNetwork cellUsed, cellFresh;
@@ -52,6 +53,25 @@ TEST (BlockReset, ResetBlockPlaysLikeAFreshlyPreparedOne)
           [&] { tubeUsed.prepare ((int) fs); tubeFresh.prepare ((int) fs); setTube (tubeUsed); setTube (tubeFresh); },
           [&] (bool fresh, std::vector<float>& x) { for (auto& v : x) v = (fresh ? tubeFresh : tubeUsed).processSample (v); },
           [&] { tubeUsed.reset(); } },
+        { "tube stage pair",
+          [&] {
+              for (auto* p : { &pairUsed, &pairFresh })
+              {
+                  p->prepare ((int) fs);
+                  for (auto& c : p->controlInput)
+                      c = { { 0.007 * 0.5, 0.007 * 0.25 } };
+              }
+          },
+          [&] (bool fresh, std::vector<float>& x) {
+              auto& p = fresh ? pairFresh : pairUsed;
+              for (auto& v : x)
+              {
+                  float l = v, r = -0.5f * v;
+                  p.process (l, r);
+                  v = l + 0.37f * r;
+              }
+          },
+          [&] { pairUsed.reset(); } },
         { "delay line",
           [&] { lineUsed.prepare (fs, 20.0); lineFresh.prepare (fs, 20.0); },
           [&] (bool fresh, std::vector<float>& x) {

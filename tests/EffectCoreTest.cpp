@@ -18,8 +18,8 @@ namespace
         h.render (total, blockSize, [] (int, int) { return 0.0f; });
     }
 
-    // Control target c_k of a tube stage from its per-sample input.
-    double controlTarget (const TubeStage& t, int k) { return t.controlInput[k] / controlStep; }
+    // Control target c_k of a stereo block's tube stage (0 left, 1 right) from its per-sample input.
+    double controlTarget (const TubeStagePair& t, int side, int k) { return t.controlInput[k].lane[side] / controlStep; }
 }
 
 TEST (EffectCore, VibratoDelaysAreOneAndAHalfMillisecondsPlusTheSwingPlusOneSample)
@@ -97,9 +97,9 @@ TEST (EffectCore, TremoloTypesDriveTheTubeControls)
         settle (h, 0.25);
 
         const double expected[] = { c.c0, c.c1, c.c2, c.c3 };
-        for (const auto* tube : { &h.p().dsp.tubeLeft, &h.p().dsp.tubeRight })
+        for (int side : { 0, 1 })
             for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR (controlTarget (*tube, k), expected[k], 1.0e-5)
+                EXPECT_NEAR (controlTarget (h.p().dsp.tube, side, k), expected[k], 1.0e-5)
                     << "type " << c.type << " depth " << c.depth << (c.lowerHalf ? " lower" : " upper") << " c" << k;
     }
 }

@@ -63,9 +63,8 @@ namespace
     bool isSubnormal (double v) { return std::fpclassify (v) == FP_SUBNORMAL; }
 
     // Every recursive state of the stage, for the denormal checks.
-    std::vector<double> statesOf (const TubeStage& t)
+    std::vector<double> statesOf (const TubeStage::SectionStates<double>& st)
     {
-        const auto& st = t.states;
         std::vector<double> s (std::begin (st.grid), std::end (st.grid));
         s.insert (s.end(), { st.firstOrder, st.biquad[0], st.biquad[1], st.feedback,
                              st.plate[0], st.plate[1], st.coupling, st.cathode });
@@ -209,12 +208,14 @@ TEST (TubeStage, PrepareClearsEveryState)
 
 TEST (TubeStage, PairProcessingMatchesTwoSingleStages)
 {
-    // processPair runs both channels side by side; lane by lane it must be the same arithmetic.
+    // The pair runs both channels side by side; lane by lane it must be the same arithmetic.
     for (int fs : { 44100, 96000 })
     {
-        TubeStage singleL, singleR, pairL, pairR;
-        for (auto* t : { &singleL, &singleR, &pairL, &pairR })
-            t->prepare (fs);
+        TubeStage singleL, singleR;
+        TubeStagePair pair;
+        singleL.prepare (fs);
+        singleR.prepare (fs);
+        pair.prepare (fs);
 
         std::mt19937 rng (11);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -227,32 +228,19 @@ TEST (TubeStage, PairProcessingMatchesTwoSingleStages)
             t.c0 = 0.618 * std::max (-lfo, 0.0);
             t.c2 = 0.618 * std::max (lfo, 0.0);
             t.c3 = nominalDrive * (0.5 + 0.5 * lfo);
-            for (auto* s : { &singleL, &singleR, &pairL, &pairR })
-                setTargets (*s, t);
-            pairR.controlInput[3] = singleR.controlInput[3] = 0.3 * controlStep; // the lanes may differ
+            setTargets (singleL, t);
+            setTargets (singleR, t);
+            singleR.controlInput[3] = 0.3 * controlStep; // the lanes may differ
+            for (int k = 0; k < 4; ++k)
+                pair.controlInput[k] = { { singleL.controlInput[k], singleR.controlInput[k] } };
 
             const float gain = (i / 5000) % 3 == 0 ? 0.0f : ((i / 5000) % 3 == 1 ? 0.1f : 8.0f);
             const float xl = gain * noise (rng), xr = gain * noise (rng);
             float l = xl, r = xr;
-            TubeStage::processPair (pairL, pairR, l, r);
+            pair.process (l, r);
             ASSERT_EQ (l, singleL.processSample (xl)) << fs << " at " << i;
             ASSERT_EQ (r, singleR.processSample (xr)) << fs << " at " << i;
         }
-    }
-
-    // Stages prepared at different rates are simply run one after the other.
-    TubeStage a, b, a1, b1;
-    a.prepare (44100); a1.prepare (44100);
-    b.prepare (48000); b1.prepare (48000);
-    for (auto* s : { &a, &b, &a1, &b1 })
-        setTargets (*s, {});
-    for (int i = 0; i < 1000; ++i)
-    {
-        const float x = 0.3f * (float) std::sin (0.05 * i);
-        float l = x, r = x;
-        TubeStage::processPair (a, b, l, r);
-        ASSERT_EQ (l, a1.processSample (x));
-        ASSERT_EQ (r, b1.processSample (x));
     }
 }
 
@@ -314,15 +302,15 @@ TEST (TubeStage, FastPathsMatchTheModelToTheBit)
 
     for (const auto& c : cases)
     {
-        // Three stages: "mono" mostly on its own, and a left/right pair that mostly runs through
-        // processPair. Now and then the stages run one sample at a time, the right one pauses
-        // (so that the two lanes' sweeps of vanishing states fall on different samples), the
-        // pair runs with its roles swapped, or the left stage pairs up with "mono": the states
-        // move in and out of the pair's lanes.
-        TubeStage mono, left, right;
-        for (auto* t : { &mono, &left, &right })
-            t->prepare (c.fs);
-        TubeStageModel plainMono (mono), plainLeft (left), plainRight (right);
+        // A stage on its own ("mono") and a left/right pair. The pair mostly plays both
+        // channels; now and then it plays a few samples of a mono block, where the left stage
+        // runs alone and the right one pauses, so that the states move out of the pair's lanes
+        // and back, and the two lanes' sweeps of vanishing states fall on different samples.
+        TubeStage mono;
+        TubeStagePair pair;
+        mono.prepare (c.fs);
+        pair.prepare (c.fs);
+        TubeStageModel plainMono (mono), plainLeft (pair.left), plainRight (pair.right);
 
         std::mt19937 rng ((unsigned) c.fs + (unsigned) c.drive);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -335,8 +323,9 @@ TEST (TubeStage, FastPathsMatchTheModelToTheBit)
             std::copy (in, in + 4, inRight);
             inRight[3] *= 0.75; // the lanes' controls differ
             std::copy (in, in + 4, mono.controlInput);
-            std::copy (in, in + 4, left.controlInput);
-            std::copy (inRight, inRight + 4, right.controlInput);
+            std::copy (in, in + 4, pair.left.controlInput);
+            for (int k = 0; k < 4; ++k)
+                pair.controlInput[k] = { { in[k], inRight[k] } };
 
             // Silence (long enough for the sweep of vanishing states), moderate noise on a tone,
             // and overdrive, in turn.
@@ -345,43 +334,25 @@ TEST (TubeStage, FastPathsMatchTheModelToTheBit)
             const float tone = level == 0 ? 0.0f : 0.2f * (float) std::sin (2.0 * pi * 330.0 * i / c.fs);
             float x = gain * noise (rng) + tone, l = gain * noise (rng) + tone, r = gain * noise (rng);
 
-            const int phase = i % 5000, round = (i / 5000) % 4;
-            const bool rightPauses = phase >= 10 && phase < 13;
+            const bool monoBlock = i % 5000 < 13;
             const float expectedX = plainMono.process (x, in), expectedL = plainLeft.process (l, in);
-            const float expectedR = rightPauses ? r : plainRight.process (r, inRight);
-            if (phase < 13)
-            {
-                x = mono.processSample (x);
-                l = left.processSample (l);
-                if (! rightPauses)
-                    r = right.processSample (r);
-            }
-            else if (phase < 30 && round == 1)
-            {
-                x = mono.processSample (x);
-                TubeStage::processPair (right, left, r, l);
-            }
-            else if (phase < 30 && round == 2)
-            {
-                TubeStage::processPair (left, mono, l, x);
-                r = right.processSample (r);
-            }
+            const float expectedR = monoBlock ? r : plainRight.process (r, inRight);
+            x = mono.processSample (x);
+            if (monoBlock)
+                l = pair.processLeft (l);
             else
-            {
-                TubeStage::processPair (left, right, l, r);
-                x = mono.processSample (x);
-            }
+                pair.process (l, r);
             ASSERT_EQ (bitsOf (x), bitsOf (expectedX)) << (int) c.drive << " mono at " << i;
             ASSERT_EQ (bitsOf (l), bitsOf (expectedL)) << (int) c.drive << " left at " << i;
             ASSERT_EQ (bitsOf (r), bitsOf (expectedR)) << (int) c.drive << " right at " << i;
         }
 
-        // The states, written back from the pair, and the controls are the model's too.
-        left.leavePair();
-        const std::pair<const TubeStage*, TubeStageModel*> all[] = { { &mono, &plainMono }, { &left, &plainLeft }, { &right, &plainRight } };
+        // The states and the controls, written back from the pair, are the model's too.
+        pair.scatter();
+        const std::pair<const TubeStage*, TubeStageModel*> all[] = { { &mono, &plainMono }, { &pair.left, &plainLeft }, { &pair.right, &plainRight } };
         for (const auto& [stage, plain] : all)
         {
-            const auto a = statesOf (*stage), b = statesOf (*plain);
+            const auto a = statesOf (stage->states), b = statesOf (*plain);
             for (size_t j = 0; j < a.size(); ++j)
                 EXPECT_EQ (bitsOf (a[j]), bitsOf (b[j])) << (int) c.drive << " state " << j;
             const double controls[] = { stage->c0.current, stage->c1.current, stage->c2.current, stage->c3.current };
@@ -389,58 +360,6 @@ TEST (TubeStage, FastPathsMatchTheModelToTheBit)
                 EXPECT_EQ (bitsOf (controls[j]), bitsOf (plain->c[j])) << (int) c.drive << " control " << j;
         }
     }
-}
-
-TEST (TubeStage, APairedStageGetsItsStatesBackWhenItsPartnerIsPreparedOrGone)
-{
-    // While paired, the left stage keeps both stages' states. Preparing or destroying either
-    // stage must hand the other its own states back: it carries on as if it had run alone.
-    const int fs = 44100;
-    TubeStage left, right, alone, aloneRight;
-    for (auto* t : { &left, &right, &alone, &aloneRight })
-    {
-        t->prepare (fs);
-        setTargets (*t, {});
-    }
-    auto tone = [] (int i) { return 0.3f * (float) std::sin (0.07 * i); };
-    int i = 0;
-    auto runPair = [&] (TubeStage& a, TubeStage& b, int samples)
-    {
-        for (int end = i + samples; i < end; ++i)
-        {
-            float l = tone (i), r = -tone (i);
-            TubeStage::processPair (a, b, l, r);
-            ASSERT_EQ (l, alone.processSample (tone (i))) << i;
-            ASSERT_EQ (r, aloneRight.processSample (-tone (i))) << i;
-        }
-    };
-
-    runPair (left, right, 3000);
-    right.prepare (fs);          // the partner starts again; the left stage keeps its states
-    aloneRight.prepare (fs);
-    setTargets (right, {});
-    setTargets (aloneRight, {});
-    runPair (left, right, 3000);
-    left.prepare (fs);           // and the other way round: now the stage that kept the pair
-    alone.prepare (fs);
-    setTargets (left, {});
-    setTargets (alone, {});
-    runPair (left, right, 3000);
-
-    {
-        // A left stage that goes away while it keeps its partner's states.
-        TubeStage shortLived;
-        shortLived.prepare (fs);
-        setTargets (shortLived, {});
-        for (int end = i + 1000; i < end; ++i)
-        {
-            float l = 0.0f, r = -tone (i);
-            TubeStage::processPair (shortLived, right, l, r);
-            ASSERT_EQ (r, aloneRight.processSample (-tone (i))) << i;
-        }
-    }
-    for (int end = i + 1000; i < end; ++i)
-        ASSERT_EQ (right.processSample (-tone (i)), aloneRight.processSample (-tone (i))) << i;
 }
 
 TEST (TubeStage, HeldControlsComeToRestOnOneValue)
@@ -498,7 +417,7 @@ TEST (TubeStage, SilenceAndDcSettleBelowMinus200dBWithoutDenormals)
             if (i >= 5 * fs)
                 tail = std::max (tail, (double) std::abs (y));
             if (i % 997 == 0)
-                for (double s : statesOf (t))
+                for (double s : statesOf (t.states))
                     anySubnormal = anySubnormal || isSubnormal (s);
         }
         EXPECT_FALSE (anySubnormal) << fs;

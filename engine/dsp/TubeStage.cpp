@@ -386,7 +386,6 @@ double TubeStage::plateVoltage (double v) noexcept { return plateLookup (v); }
 
 void TubeStage::prepare (int fs)
 {
-    leavePair(); // a partner gets its states back before this stage starts again
     sampleRateInt = fs;
     sampleRate = (double) fs;
     const double rate = sampleRate;
@@ -490,48 +489,23 @@ void TubeStage::prepare (int fs)
     for (int k = 0; k <= outputOrder; ++k)
         sideBySideRows.output[k] = BothLanes { { co.outputDen[k], co.outputNumNeutral[k] } };
 
-    // The same values doubled up for processPair.
-    {
-        constexpr size_t count = sizeof (Coefficients<double>) / sizeof (double);
-        static_assert (sizeof (Coefficients<BothLanes>) == count * sizeof (BothLanes), "coefficients are plain doubles");
-        const auto* from = reinterpret_cast<const double*> (&coefficients);
-        auto* to = reinterpret_cast<BothLanes*> (&pairCoefficients);
-        for (size_t i = 0; i < count; ++i)
-            to[i] = BothLanes { { from[i], from[i] } };
-    }
-
     reset();
 }
 
 void TubeStage::reset() noexcept
 {
-    leavePair();
     feedbackRamp.reset();
     feedbackRamp.target = 1.0f;
     c0 = c1 = c2 = c3 = Control {};
     states = SectionStates<double> {};
     guardCountdown = guardInterval;
-    resetControlCaches();
+    resetControlCache();
 }
 
 void TubeStage::clearVanishingStates() noexcept
 {
-    leavePair();
     guardCountdown = guardInterval;
     forEachState (states, states, [] (double& v, double&) { v = flushTiny (v); });
-}
-
-void TubeStage::leavePair() noexcept
-{
-    if (pairPartner == nullptr)
-        return;
-
-    TubeStage& left = holdsPair ? *this : *pairPartner;
-    TubeStage& right = *left.pairPartner;
-    forEachState (left.pairStates, left.states, [] (const BothLanes& p, double& v) { v = p.lane[0]; });
-    forEachState (left.pairStates, right.states, [] (const BothLanes& p, double& v) { v = p.lane[1]; });
-    left.pairPartner = right.pairPartner = nullptr;
-    left.holdsPair = right.holdsPair = false;
 }
 
 // ---- processing ----------------------------------------------------------------------------
@@ -547,8 +521,8 @@ void TubeStage::leavePair() noexcept
 // The values that depend on the controls alone (the grid network's leading coefficients and
 // its scale, the output network's tilt, level and leading coefficient) come from the control
 // cache and are evaluated again only when a control's bits changed since the last sample.
-// A pair's section states sit side by side in the left stage: gathering each of them from the
-// two stages and scattering it back took about a sixth of the pair's time.
+// A pair's section states sit side by side in the pair while it plays: gathering each of them
+// from the two stages and scattering it back took about a sixth of the pair's time.
 
 namespace
 {
@@ -575,57 +549,59 @@ namespace
 #endif
 
     // The sweep of clearVanishingStates for one lane of a pair.
-    [[maybe_unused]] ORBIFLUX_TUBE_RARE void clearVanishingLane (TubeStage& holder, TubeStage& stage, int lane) noexcept
+    [[maybe_unused]] ORBIFLUX_TUBE_RARE void clearVanishingLane (TubeStagePair& pair, int lane) noexcept
     {
-        stage.guardCountdown = guardInterval;
-        forEachState (holder.pairStates, holder.pairStates,
+        (lane == 0 ? pair.left : pair.right).guardCountdown = guardInterval;
+        forEachState (pair.states, pair.states,
                       [lane] (TubeStage::BothLanes& v, TubeStage::BothLanes&) { v.lane[lane] = flushTiny (v.lane[lane]); });
     }
 
-    // Two stages become a pair: each gives up its own pairing, and the left one takes both
-    // stages' states into its lanes.
-    [[maybe_unused]] ORBIFLUX_TUBE_RARE void joinPair (TubeStage& left, TubeStage& right) noexcept
-    {
-        left.leavePair();
-        right.leavePair();
-        forEachState (left.pairStates, left.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[0] = v; });
-        forEachState (left.pairStates, right.states, [] (TubeStage::BothLanes& p, const double& v) { p.lane[1] = v; });
-        left.pairPartner = &right;
-        right.pairPartner = &left;
-        left.holdsPair = true;
-    }
+    constexpr TubeStage::Control TubeStage::* controlMembers[] = { &TubeStage::c0, &TubeStage::c1, &TubeStage::c2, &TubeStage::c3 };
 
-    // Access to the stages' fields as lanes: per-lane states and controls, shared coefficients.
+    // Access to a stage's fields, or for two lanes to the pair's, as lanes. Each stage keeps its
+    // own feedback ramp and sweep countdown.
     template <int lanes>
     struct Stages
     {
         using V = std::conditional_t<lanes == 1, double, Pair>;
         TubeStage* s[(size_t) lanes];
+        TubeStagePair* pair = nullptr; // two lanes only
 
         static V make (double a, double b) { if constexpr (lanes == 1) { (void) b; return a; } else return V { a, b }; }
         static double lane (const V& v, int i) { if constexpr (lanes == 1) { (void) i; return v; } else return v[i]; }
 
-        // Per-lane controls (each stage keeps its own, as its caller reads and writes them).
-        V get (double TubeStage::* m) const { return make (s[0]->*m, s[lanes - 1]->*m); }
-        template <size_t n> V get (double (TubeStage::* m)[n], size_t k) const { return make ((s[0]->*m)[k], (s[lanes - 1]->*m)[k]); }
-        V get (TubeStage::Control TubeStage::* c, double TubeStage::Control::* which) const
+        // The control values c0..c3 and their per-sample inputs: each stage's own, or for two
+        // lanes the pair's, side by side.
+        V control (int k) const
         {
-            return make ((s[0]->*c).*which, (s[lanes - 1]->*c).*which);
+            if constexpr (lanes == 1)
+                return (s[0]->*controlMembers[k]).previous;
+            else
+                return value (pair->controls[k]);
         }
 
-        void set (TubeStage::Control TubeStage::* c, double TubeStage::Control::* which, const V& v) const
+        V input (int k) const
         {
-            for (int i = 0; i < lanes; ++i)
-                (s[i]->*c).*which = lane (v, i);
+            if constexpr (lanes == 1)
+                return s[0]->controlInput[k];
+            else
+                return value (pair->controlInput[k]);
         }
 
-        // Section states: a stage's own, or both lanes side by side in the left stage of a pair.
+        void setControl (int k, V v) const
+        {
+            if constexpr (lanes == 1)
+                (s[0]->*controlMembers[k]).current = (s[0]->*controlMembers[k]).previous = v;
+            else
+                store (pair->controls[k], v);
+        }
+
         auto& states() const
         {
             if constexpr (lanes == 1)
                 return s[0]->states;
             else
-                return s[0]->pairStates;
+                return pair->states;
         }
 
         // The sweep of vanishing states for lane i (see clearVanishingStates).
@@ -634,18 +610,17 @@ namespace
             if constexpr (lanes == 1)
                 s[0]->clearVanishingStates();
             else
-                clearVanishingLane (*s[0], *s[i], i);
+                clearVanishingLane (*pair, i);
         }
 
         // Coefficients depend on the sample rate only, which all lanes share: for two lanes
-        // they are read doubled up, so that no shuffles are needed to use them. The control
-        // cache of a pair sits whole in the left stage, for the same reason.
+        // they are read doubled up, so that no shuffles are needed to use them.
         const auto& shared() const
         {
             if constexpr (lanes == 1)
                 return s[0]->coefficients;
             else
-                return s[0]->pairCoefficients;
+                return pair->coefficients;
         }
 
         auto& cache() const
@@ -653,7 +628,7 @@ namespace
             if constexpr (lanes == 1)
                 return s[0]->controlCache;
             else
-                return s[0]->pairCache;
+                return pair->controlCache;
         }
 
         static V value (double d) { return d; }
@@ -776,7 +751,6 @@ namespace
     void process (const Stages<lanes>& st, const float* input, float* output) noexcept
     {
         using V = typename Stages<lanes>::V;
-        using C = TubeStage::Control;
         const auto& k = st.shared();
         const auto& cache = st.cache();
         auto& S = st.states();
@@ -784,10 +758,10 @@ namespace
         auto put = [] (auto& state, V v) { Stages<lanes>::store (state, v); };
 
         // Controls: c = 0.993 c + input.
-        const V c0 = controlSmoothing * st.get (&TubeStage::c0, &C::previous) + st.get (&TubeStage::controlInput, 0);
-        const V c1 = controlSmoothing * st.get (&TubeStage::c1, &C::previous) + st.get (&TubeStage::controlInput, 1);
-        const V c2 = controlSmoothing * st.get (&TubeStage::c2, &C::previous) + st.get (&TubeStage::controlInput, 2);
-        const V c3 = controlSmoothing * st.get (&TubeStage::c3, &C::previous) + st.get (&TubeStage::controlInput, 3);
+        const V c0 = controlSmoothing * st.control (0) + st.input (0);
+        const V c1 = controlSmoothing * st.control (1) + st.input (1);
+        const V c2 = controlSmoothing * st.control (2) + st.input (2);
+        const V c3 = controlSmoothing * st.control (3) + st.input (3);
         const V x = Stages<lanes>::make ((double) input[0], (double) input[lanes - 1]);
 
         if (! sameBits (c3, K (cache.drive)))
@@ -925,14 +899,10 @@ namespace
         put (S.output[1], o0);
         put (S.output[0], (K (k.fourthNum[0]) * fw + fourthPast) - outputFeedback);
 
-        st.set (&TubeStage::c0, &C::current, c0);
-        st.set (&TubeStage::c1, &C::current, c1);
-        st.set (&TubeStage::c2, &C::current, c2);
-        st.set (&TubeStage::c3, &C::current, c3);
-        st.set (&TubeStage::c0, &C::previous, c0);
-        st.set (&TubeStage::c1, &C::previous, c1);
-        st.set (&TubeStage::c2, &C::previous, c2);
-        st.set (&TubeStage::c3, &C::previous, c3);
+        st.setControl (0, c0);
+        st.setControl (1, c1);
+        st.setControl (2, c2);
+        st.setControl (3, c3);
 
         for (int i = 0; i < lanes; ++i)
         {
@@ -943,44 +913,98 @@ namespace
     }
 }
 
-void TubeStage::resetControlCaches() noexcept
+void TubeStage::resetControlCache() noexcept
 {
     // Evaluated for the controls as they stand, so that every cache entry matches its key.
     const Stages<1> one { { this } };
     updateDriveValues (one, c3.previous);
     updateOutputValues (one, c0.previous, c1.previous, c2.previous);
-    // The pair cache's lanes start on this stage's controls too; a right stage whose controls
-    // differ simply misses the cache on its first sample.
-    const Stages<2> two { { this, this } };
-    updateDriveValues (two, two.get (&TubeStage::c3, &Control::previous));
-    updateOutputValues (two, two.get (&TubeStage::c0, &Control::previous), two.get (&TubeStage::c1, &Control::previous),
-                        two.get (&TubeStage::c2, &Control::previous));
 }
 
 float TubeStage::processSample (float input) noexcept
 {
-    if (pairPartner != nullptr)
-        leavePair();
-
     float output;
     process (Stages<1> { { this } }, &input, &output);
     return output;
 }
 
-void TubeStage::processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept
-{
-    if (left.sampleRateInt == right.sampleRateInt && &left != &right)
-    {
-        if (! (left.holdsPair && left.pairPartner == &right))
-            joinPair (left, right);
+// ---- the pair ------------------------------------------------------------------------------
 
-        const float input[2] = { l, r };
-        float output[2];
-        process (Stages<2> { { &left, &right } }, input, output);
-        l = output[0];
-        r = output[1];
-        return;
+void TubeStagePair::prepare (int fs)
+{
+    left.prepare (fs);
+    right.prepare (fs);
+
+    // The coefficients depend on the rate alone: both lanes hold the same values.
+    constexpr size_t count = sizeof (TubeStage::Coefficients<double>) / sizeof (double);
+    static_assert (sizeof (TubeStage::Coefficients<BothLanes>) == count * sizeof (BothLanes), "coefficients are plain doubles");
+    const auto* from = reinterpret_cast<const double*> (&left.coefficients);
+    auto* to = reinterpret_cast<BothLanes*> (&coefficients);
+    for (size_t i = 0; i < count; ++i)
+        to[i] = BothLanes { { from[i], from[i] } };
+
+    gather();
+    resetControlCache();
+}
+
+void TubeStagePair::reset() noexcept
+{
+    left.reset();
+    right.reset();
+    gather();
+    resetControlCache();
+}
+
+void TubeStagePair::setControlInput (int k, double bothChannels) noexcept
+{
+    Stages<2>::store (controlInput[k], Pair { bothChannels, bothChannels });
+}
+
+void TubeStagePair::resetControlCache() noexcept
+{
+    const Stages<2> both { { &left, &right }, this };
+    updateDriveValues (both, both.control (3));
+    updateOutputValues (both, both.control (0), both.control (1), both.control (2));
+}
+
+void TubeStagePair::gather() noexcept
+{
+    forEachState (states, left.states, [] (BothLanes& p, const double& v) { p.lane[0] = v; });
+    forEachState (states, right.states, [] (BothLanes& p, const double& v) { p.lane[1] = v; });
+    for (int k = 0; k < 4; ++k)
+        controls[k] = BothLanes { { (left.*controlMembers[k]).previous, (right.*controlMembers[k]).previous } };
+    sideBySide = true;
+}
+
+void TubeStagePair::scatter() noexcept
+{
+    forEachState (states, left.states, [] (const BothLanes& p, double& v) { v = p.lane[0]; });
+    forEachState (states, right.states, [] (const BothLanes& p, double& v) { v = p.lane[1]; });
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& l = left.*controlMembers[k];
+        auto& r = right.*controlMembers[k];
+        l.current = l.previous = controls[k].lane[0];
+        r.current = r.previous = controls[k].lane[1];
     }
-    l = left.processSample (l);
-    r = right.processSample (r);
+    sideBySide = false;
+}
+
+void TubeStagePair::process (float& l, float& r) noexcept
+{
+    if (! sideBySide)
+        gather();
+
+    const float input[2] = { l, r };
+    float output[2];
+    ::process (Stages<2> { { &left, &right }, this }, input, output);
+    l = output[0];
+    r = output[1];
+}
+
+float TubeStagePair::processLeft (float x) noexcept
+{
+    if (sideBySide)
+        scatter();
+    return left.processSample (x);
 }

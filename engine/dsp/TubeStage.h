@@ -31,7 +31,7 @@ namespace TubeStageConstants
 // The network coefficients are filled in by prepare(); everything runs in double.
 // The circuit behind the coefficients is described in TubeStage.cpp. This is the fast form;
 // TubeStageModel.h writes the same recursion out plainly, and the tests hold the two equal to
-// the bit.
+// the bit. TubeStagePair (below) runs a left and a right stage together.
 struct TubeStage
 {
     int sampleRateInt = 44100;
@@ -52,13 +52,6 @@ struct TubeStage
     void reset() noexcept;
 
     float processSample (float x) noexcept;
-
-    // Both channels' stages at once: to the bit the same as left.processSample (l) and
-    // right.processSample (r), but computed side by side in vector registers, which takes about
-    // a third less time per channel. Call it with the same left stage each time: the left
-    // stage keeps the pair's states (see "two stages as a pair" below). Stages prepared at
-    // different rates, or the same stage twice, are simply run one after the other.
-    static void processPair (TubeStage& left, TubeStage& right, float& l, float& r) noexcept;
 
     // The two table lookups of processSample. gridSaturation: the grid network's output g to
     // the saturated value in -1..1. plateVoltage: the plate's input v to the plate output in
@@ -122,11 +115,11 @@ struct TubeStage
         T tilt, level, outputB0, outputPlateGain;
     };
 
-    // The same value in both lanes of processPair's vector registers.
+    // The same value, or one value per channel, in the two lanes of a vector register
+    // (TubeStagePair's values).
     struct alignas (16) BothLanes { double lane[2]; };
 
     Coefficients<double> coefficients {};
-    Coefficients<BothLanes> pairCoefficients {};
 
     // For processSample: the coefficient rows of two sums over the same past states side by
     // side, so that one stage adds up both in the two lanes of a vector register. Grid network:
@@ -142,8 +135,7 @@ struct TubeStage
 
     SideBySideRows sideBySideRows {};
 
-    ControlCache<double> controlCache {};     // processSample's
-    ControlCache<BothLanes> pairCache {};     // processPair's, kept by the left stage of a pair
+    ControlCache<double> controlCache {};
 
     // ---- section states ------------------------------------------------------------------
 
@@ -167,28 +159,54 @@ struct TubeStage
     int guardCountdown = 0;
 
     void clearVanishingStates() noexcept;
-    void resetControlCaches() noexcept;
+    void resetControlCache() noexcept;
+};
 
-    // ---- two stages as a pair ------------------------------------------------------------
-    //
-    // While two stages run through processPair, the left one keeps both stages' section states
-    // side by side (lane 0 its own, lane 1 its partner's), so that a state of both channels is
-    // one vector load and one store; the stages' own `states` are then out of date. The two
-    // are linked through pairPartner. processSample, prepare and the destructor of either
-    // stage first write the states back (leavePair), and so does a processPair with another
-    // partner. A stage therefore cannot be copied: a copy would hold, or miss, its partner's
-    // states.
+// The left and right channels' stages of a stereo block, run side by side in vector registers:
+// lane by lane the same arithmetic as TubeStage::processSample, to the bit, at about a third
+// less time per channel. While both channels play, everything that is per channel and carried
+// from sample to sample (the section states and the control values) lives here side by side
+// (lane 0 left, lane 1 right), next to the doubled-up coefficients and the control cache, so
+// that a value of both channels is one vector load and store. Gathering the two channels'
+// values from two places instead costs about a sixth more time: a vector read of values that
+// were written one by one has to wait for the writes to finish. A mono block runs the left
+// stage alone on its own fields; the values move between the two places when the channel
+// count changes. The feedback ramps and the sweeps of vanishing states stay with each side.
+struct TubeStagePair
+{
+    using BothLanes = TubeStage::BothLanes;
 
-    SectionStates<BothLanes> pairStates {};
-    TubeStage* pairPartner = nullptr;
-    bool holdsPair = false;                 // true in the left stage of a pair
+    // Per-sample increments of c0..c3 for both channels, written before each process(); a
+    // mono block's processLeft reads left.controlInput instead.
+    BothLanes controlInput[4] {};
 
-    // Writes the pair's states back into both stages' own fields and ends the pairing (nothing
-    // to do for a stage that is not paired).
-    void leavePair() noexcept;
+    // The same increment for both channels, written as one vector.
+    void setControlInput (int k, double bothChannels) noexcept;
 
-    TubeStage() = default;
-    ~TubeStage() { leavePair(); }
-    TubeStage (const TubeStage&) = delete;
-    TubeStage& operator= (const TubeStage&) = delete;
+    TubeStage::Coefficients<BothLanes> coefficients {};
+    TubeStage::ControlCache<BothLanes> controlCache {};
+    TubeStage::SectionStates<BothLanes> states {};
+    BothLanes controls[4] {};        // c0..c3 (the stages' Control values)
+    TubeStage left, right;
+
+    void prepare (int fs);
+
+    // Both sides as after TubeStage::reset.
+    void reset() noexcept;
+
+    // One sample of each channel, in place.
+    void process (float& l, float& r) noexcept;
+
+    // One sample of a mono block: the left stage alone.
+    float processLeft (float x) noexcept;
+
+    // True while `states` and `controls` hold the sides' values and the sides' own
+    // `states` and c0..c3 are out of date.
+    bool sideBySide = false;
+
+    // Moves the sides' values here, or back into each side's own fields.
+    void gather() noexcept;
+    void scatter() noexcept;
+
+    void resetControlCache() noexcept;
 };

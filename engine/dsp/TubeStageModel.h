@@ -7,7 +7,7 @@
 // controls alone, is evaluated afresh each sample, in TubeStage's order of operations and with
 // its constants, on the coefficients of a prepared stage. The fast form keeps control-dependent
 // values while the controls stand still, folds the new sample's path through the sections into
-// three multiply-adds and runs two channels in vector lanes (processPair); none of that may
+// three multiply-adds and runs two channels in vector lanes (TubeStagePair); none of that may
 // change a single bit of what this model gives, which the tests check sample by sample.
 struct TubeStageModel
 {

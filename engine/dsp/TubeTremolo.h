@@ -45,6 +45,12 @@ struct TubeControls
         for (int k = 0; k < 4; ++k)
             tube.controlInput[k] = input[k][i];
     }
+
+    void applyTo (TubeStagePair& tubes, int i) const noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            tubes.setControlInput (k, input[k][i]);
+    }
 };
 
 // Tube tremolo: the smoothed unipolar LFO value u (0..1) scales the resting grid drive 0.066
