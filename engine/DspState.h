@@ -104,17 +104,6 @@ struct DspState
     Panner panner;
     RotarySpeaker rotary;
     WowFlutter wowFlutter;
-
-    // The record's long-standing names for the parts the circuit blocks own.
-    using AllpassState = RotarySpeaker::AllpassState;
-    ModDelayLine& vibratoDelayLeft = vibrato.vibratoDelayLeft;
-    ModDelayLine& vibratoDelayRight = vibrato.vibratoDelayRight;
-    ModDelayLine& wowDelay = wowFlutter.wowDelay;
-    decltype (rotary.rotorAllpassStates)& rotorAllpassStates = rotary.rotorAllpassStates;
-    StateVariableFilter& crossoverLowLeft = rotary.crossoverLowLeft;
-    StateVariableFilter& crossoverLowRight = rotary.crossoverLowRight;
-    StateVariableFilter& crossoverHighLeft = rotary.crossoverHighLeft;
-    StateVariableFilter& crossoverHighRight = rotary.crossoverHighRight;
 };
 
 // Circuit types and shapes as the parameters number them.

@@ -291,10 +291,10 @@ void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextRepla
     const bool vibratoType = type == orbiflux::vibrato || type == orbiflux::chorusVibe || type == orbiflux::harmonicVibe;
 
     if (! vibratoType)
-        VibratoDelay::follow (dsp.vibratoDelayLeft, left, n);
+        VibratoDelay::follow (dsp.vibrato.vibratoDelayLeft, left, n);
 
     if (! vibratoType || (! stereo && type != orbiflux::chorusVibe))
-        VibratoDelay::follow (dsp.vibratoDelayRight, right, n);
+        VibratoDelay::follow (dsp.vibrato.vibratoDelayRight, right, n);
 
     // Photocell network, over the whole block before the main loop. For a one-channel block
     // right is left: the network then gives the channel its left side's output.

@@ -221,8 +221,8 @@ TEST (CircuitTypes, HarmonicVibeDelaysFollowTheLfoTwiceAsFastAsVibrato)
         h.render ((int) fs / 2, 256, [] (int, int) { return 0.0f; });
 
         auto& d = h.p().dsp;
-        EXPECT_NEAR (d.vibratoDelayLeft.delaySmoother.target, samples (2.5), 1.0e-3) << "type " << c.type;
-        EXPECT_NEAR (d.vibratoDelayRight.delaySmoother.target, samples (1.5), 1.0e-3) << "type " << c.type;
+        EXPECT_NEAR (d.vibrato.vibratoDelayLeft.delaySmoother.target, samples (2.5), 1.0e-3) << "type " << c.type;
+        EXPECT_NEAR (d.vibrato.vibratoDelayRight.delaySmoother.target, samples (1.5), 1.0e-3) << "type " << c.type;
 
         d.tremoloLfo.phase = lowerHalfPhase;
 
@@ -230,7 +230,7 @@ TEST (CircuitTypes, HarmonicVibeDelaysFollowTheLfoTwiceAsFastAsVibrato)
         {
             h.processBlock (1, [] (int, int) { return 0.0f; });
             const double positiveHalf = std::pow (a, (double) (c.stepsPerSample * n));
-            ASSERT_NEAR (d.vibratoDelayLeft.delaySmoother.target, samples (positiveHalf + 1.5), 2.0e-3)
+            ASSERT_NEAR (d.vibrato.vibratoDelayLeft.delaySmoother.target, samples (positiveHalf + 1.5), 2.0e-3)
                 << "type " << c.type << " after " << n;
         }
     }

@@ -52,8 +52,8 @@ TEST (EffectCore, VibratoDelaysAreOneAndAHalfMillisecondsPlusTheSwingPlusOneSamp
         for (int i = 0; i < 300; ++i)
         {
             h.processBlock (1, [i] (int, int) { return i == 0 ? 1.0f : 0.0f; });
-            left.push_back (h.p().dsp.vibratoDelayLeft.lastOutput);
-            right.push_back (h.p().dsp.vibratoDelayRight.lastOutput);
+            left.push_back (h.p().dsp.vibrato.vibratoDelayLeft.lastOutput);
+            right.push_back (h.p().dsp.vibrato.vibratoDelayRight.lastOutput);
         }
 
         const auto samples = [&] (double ms) { return (double) (float) ((double) (float) ms * c.fs * 0.001); };
@@ -230,16 +230,16 @@ TEST (EffectCore, UnselectedBlocksFollowTheInputOrRest)
     EXPECT_NEAR (d.photocell.decayRight, lit.decayRight, 0.01f * (1.0f - lit.decayRight));
     EXPECT_EQ (d.photocell.sections[1].y1[0], 0.0f);
 
-    EXPECT_EQ (d.rotorAllpassStates[0].previousOutput, 0.0f);
-    EXPECT_EQ (d.crossoverLowLeft.ic1, 0.0);
+    EXPECT_EQ (d.rotary.rotorAllpassStates[0].previousOutput, 0.0f);
+    EXPECT_EQ (d.rotary.crossoverLowLeft.ic1, 0.0);
 
     // The newest sample of each line is the section input of the block's last sample: the
     // pre-gained input for the vibrato lines, the scaled mono sum for the wow line.
     const auto newest = [] (const ModDelayLine& line) { return line.buffer[(size_t) (line.writePosition - 1)]; };
     const float preGain = std::pow (10.0f, -0.6f);
-    EXPECT_NEAR (newest (d.vibratoDelayLeft), input (0, 4095) * preGain, 1.0e-4f);
-    EXPECT_NEAR (newest (d.vibratoDelayRight), input (1, 4095) * preGain, 1.0e-4f);
-    EXPECT_NE (newest (d.wowDelay), 0.0f);
+    EXPECT_NEAR (newest (d.vibrato.vibratoDelayLeft), input (0, 4095) * preGain, 1.0e-4f);
+    EXPECT_NEAR (newest (d.vibrato.vibratoDelayRight), input (1, 4095) * preGain, 1.0e-4f);
+    EXPECT_NE (newest (d.wowFlutter.wowDelay), 0.0f);
 }
 
 TEST (EffectCore, OneChannelBlocksRunTheLeftChainOnce)
