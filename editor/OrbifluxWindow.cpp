@@ -24,18 +24,19 @@ namespace zelvora
             const char* name;
             juce::juce_wchar codePoint;   // 0: the button shows `text`
             const char* text;
-            bool bold;
+            bool bold;                    // the bold text face, else the icon face
+            float fontHeight;             // on the 1920 x 770 canvas
             const char* helpText;
         };
 
         const GlyphButtonRow glyphButtonRows[] = {
-            { &QV_Orbiflux_Window::prevButton,  "prevButton",  0xf0d9, "",   false, "Previous Preset" },
-            { &QV_Orbiflux_Window::nextButton,  "nextButton",  0xf0da, "",   false, "Next Preset" },
-            { &QV_Orbiflux_Window::saveButton,  "saveButton",  0xf0c7, "",   false, "Save Preset" },
-            { &QV_Orbiflux_Window::delButton,   "delButton",   0xf00d, "",   false, "Delete Preset" },
-            { &QV_Orbiflux_Window::randButton,  "randButton",  0xf074, "",   false, "Randomize" },
-            { &QV_Orbiflux_Window::resetButton, "resetButton", 0xf01e, "",   false, "Reset Preset" },
-            { &QV_Orbiflux_Window::hqButton,    "hqButton",    0,      "HQ", true,  "Oversampling" },
+            { &QV_Orbiflux_Window::prevButton,  "prevButton",  0xf0d9, "",   false, 36.0f, "Previous Preset" },
+            { &QV_Orbiflux_Window::nextButton,  "nextButton",  0xf0da, "",   false, 36.0f, "Next Preset" },
+            { &QV_Orbiflux_Window::saveButton,  "saveButton",  0xf0c7, "",   false, 28.0f, "Save Preset" },
+            { &QV_Orbiflux_Window::delButton,   "delButton",   0xf00d, "",   false, 28.0f, "Delete Preset" },
+            { &QV_Orbiflux_Window::randButton,  "randButton",  0xf074, "",   false, 24.0f, "Randomize" },
+            { &QV_Orbiflux_Window::resetButton, "resetButton", 0xf01e, "",   false, 24.0f, "Reset Preset" },
+            { &QV_Orbiflux_Window::hqButton,    "hqButton",    0,      "HQ", true,  24.0f, "Oversampling" },
         };
 
         enum class Strip { tremoloType, pannerType, wave, large, small };
@@ -82,11 +83,6 @@ namespace zelvora
             return {};
         }
 
-        juce::Colour withAlphaByte (juce::Colour colour, juce::uint8 alpha)
-        {
-            return juce::Colour ((colour.getARGB() & 0x00ffffffu) | ((juce::uint32) alpha << 24));
-        }
-
         constexpr juce::uint8 translucentAlpha = 0xd9;
         constexpr juce::uint8 dimmedAlpha = 0x80;
     }
@@ -105,8 +101,8 @@ namespace zelvora
         refreshPresetOnFirstTick = (juce::Time::getMillisecondCounter() - processor.creationTimeMs) < 500u;
         displayedPresetName = processor.getCurrentPresetName();
 
-        const auto darkTranslucent = withAlphaByte (darkPanelColour, translucentAlpha);
-        const auto lightTranslucent = withAlphaByte (lightPanelColour, translucentAlpha);
+        const auto darkTranslucent = darkPanelColour.withAlpha (translucentAlpha);
+        const auto lightTranslucent = lightPanelColour.withAlpha (translucentAlpha);
 
         lookAndFeel = std::make_unique<pluginLookAndFeel>();
         setLookAndFeel (lookAndFeel.get());
@@ -228,7 +224,7 @@ namespace zelvora
 
     void QV_Orbiflux_Window::createGlyphButtons()
     {
-        const auto lightTranslucent = withAlphaByte (lightPanelColour, translucentAlpha);
+        const auto lightTranslucent = lightPanelColour.withAlpha (translucentAlpha);
 
         for (const auto& row : glyphButtonRows)
         {
@@ -246,13 +242,13 @@ namespace zelvora
             button->helpText = row.helpText;
 
             auto& laf = button->buttonLookAndFeel;
-            laf.setColour (juce::BubbleComponent::backgroundColourId, withAlphaByte (darkPanelColour, translucentAlpha));
+            laf.setColour (juce::BubbleComponent::backgroundColourId, darkPanelColour.withAlpha (translucentAlpha));
             laf.setColour (juce::BubbleComponent::outlineColourId, lightTranslucent);
             laf.setColour (juce::TooltipWindow::textColourId, lightTranslucent);
         }
 
         hqButton->buttonLookAndFeel.setColour (juce::TextButton::textColourOnId, lightPanelColour);
-        hqButton->buttonLookAndFeel.setColour (juce::TextButton::textColourOffId, withAlphaByte (lightPanelColour, dimmedAlpha));
+        hqButton->buttonLookAndFeel.setColour (juce::TextButton::textColourOffId, lightPanelColour.withAlpha (dimmedAlpha));
     }
 
     void QV_Orbiflux_Window::createKnobs()
@@ -338,19 +334,15 @@ namespace zelvora
         const auto preset = presetMenu.getBounds();
         const int side = preset.getHeight();
 
-        prevButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 36.0f);
+        for (const auto& row : glyphButtonRows)
+            (this->*(row.member))->buttonLookAndFeel.buttonFont = fontOf (row.bold ? boldTypeface() : iconTypeface(), row.fontHeight);
+
         prevButton->setBounds (preset.getX() - side, preset.getY(), side, side);
-        nextButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 36.0f);
         nextButton->setBounds (preset.getRight(), preset.getY(), side, side);
-        saveButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 28.0f);
         saveButton->setBounds (nextButton->getRight(), preset.getY(), side, side);
-        delButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 28.0f);
         delButton->setBounds (saveButton->getRight(), preset.getY(), side, side);
-        resetButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 24.0f);
         resetButton->setBounds (prevButton->getX() - prevButton->getWidth(), preset.getY(), side, side);
-        randButton->buttonLookAndFeel.buttonFont = fontOf (iconTypeface(), 24.0f);
         randButton->setBounds (resetButton->getX() - resetButton->getWidth(), preset.getY(), side, side);
-        hqButton->buttonLookAndFeel.buttonFont = fontOf (boldTypeface(), 24.0f);
         hqButton->setBounds (randButton->getX() - randButton->getWidth(), preset.getY() - 2, side, side);
 
         // The bell reaches above the canvas's top edge.

@@ -1,31 +1,9 @@
 #include "PictureStyle.h"
-#include "OrbifluxBinaryData.h"
+#include "editor/Typefaces.h"
 
 namespace pictures
 {
-namespace
-{
-    juce::Typeface::Ptr typefaceFrom (const void* data, int size)
-    {
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    }
-}
-
-juce::Font regularFont (float height)
-{
-    static const auto face = typefaceFrom (OrbifluxBinaryData::font_regular_ttf, OrbifluxBinaryData::font_regular_ttfSize);
-    return juce::Font (face).withHeight (height);
-}
-
-juce::Font boldFont (float height)
-{
-    static const auto face = typefaceFrom (OrbifluxBinaryData::font_bold_ttf, OrbifluxBinaryData::font_bold_ttfSize);
-    return juce::Font (face).withHeight (height);
-}
-
-juce::Font iconFont (float height)
-{
-    static const auto face = typefaceFrom (OrbifluxBinaryData::font_icons_ttf, OrbifluxBinaryData::font_icons_ttfSize);
-    return juce::Font (face).withHeight (height);
-}
+juce::Font regularFont (float height) { return fontOf (regularTypeface(), height); }
+juce::Font boldFont (float height)    { return fontOf (boldTypeface(), height); }
+juce::Font iconFont (float height)    { return fontOf (iconTypeface(), height); }
 }
