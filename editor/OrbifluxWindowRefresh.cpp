@@ -101,8 +101,7 @@ namespace zelvora
 
         const int index = presetIndexForName (displayedPresetName);
         processor.currentPresetIndex = (float) index;
-        presetMenu.currentIndex = index;
-        presetMenu.setText (presetMenu.presetNames[index], juce::sendNotificationAsync);
+        selectPreset (index);
 
         if (! initFallback)
             presetMenu.setPresetModified (processor.pluginSettings->presetModified);
