@@ -7,15 +7,6 @@
 
 namespace orbiflux_checks
 {
-    std::string pluginDataFolder()
-    {
-        if (const char* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
-            return dataHome;
-
-        const char* home = std::getenv ("HOME");
-        return std::string (home != nullptr ? home : "") + "/.local/share";
-    }
-
     bool prepareDataFolder (std::string& error)
     {
         const char* dataHome = std::getenv ("XDG_DATA_HOME");
@@ -27,7 +18,7 @@ namespace orbiflux_checks
             return false;
         }
 
-        const auto settingsFile = pluginDataFolder() + "/Zelvora/Settings/Orbiflux.zvs";
+        const auto settingsFile = std::string (dataHome) + "/Zelvora/Settings/Orbiflux.zvs";
         std::ifstream file (settingsFile, std::ios::binary);
         const std::string text { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
 

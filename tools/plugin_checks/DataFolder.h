@@ -8,10 +8,6 @@
 
 namespace orbiflux_checks
 {
-    // Where the plug-in keeps its folder tree on Linux: $XDG_DATA_HOME when it is an absolute
-    // path, else ~/.local/share.
-    std::string pluginDataFolder();
-
     // Before the plug-in is loaded: refuses (false, with the reason) unless the data folder is
     // the isolated one with the news switched off, where the plug-in would otherwise use the
     // user's own settings and could reach the network for its news.
