@@ -9,13 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstddef>
-
-// libFuzzer's entry point, defined by each target.
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 // libFuzzer's entry point, which every target defines.
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 namespace fuzz_support
 {

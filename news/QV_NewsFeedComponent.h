@@ -58,8 +58,6 @@ namespace zelvora
         // What the menu does with its result: opens the chosen item's link (ids from 1).
         void menuItemChosen (int result);
 
-        bool isBellTimerRunning() const noexcept  { return isTimerRunning(); }
-
         juce::Array<NewsItem> items;
         juce::Array<NewsCacheRecord> cacheRecords;
         juce::Colour iconColour;

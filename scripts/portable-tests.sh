@@ -4,9 +4,10 @@
 # its own that later runs reuse.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/build-env.sh"
 build="${ORBIFLUX_PORTABLE_BUILD_DIR:-$root/build-portable}"
 
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+orbiflux_build_env "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBIFLUX_NO_SSE=ON \
       -DORBIFLUX_BUILD_BENCH=OFF -DORBIFLUX_BUILD_TOOLS=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target orbiflux_tests

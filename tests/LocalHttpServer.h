@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,7 +22,44 @@
 
 namespace testsupport
 {
-    class LocalHttpServer
+    inline sockaddr_in loopbackAddress (int port)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        address.sin_port = htons ((std::uint16_t) port);
+        return address;
+    }
+
+    // Binds the socket to 127.0.0.1 (never any other address) on a port the system picks and
+    // returns that port, or 0 when it cannot be bound.
+    inline int bindToFreeLoopbackPort (int fd)
+    {
+        auto address = loopbackAddress (0);
+
+        if (fd < 0 || ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+            return 0;
+
+        socklen_t length = sizeof (address);
+
+        if (::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+            return 0;
+
+        return ntohs (address.sin_port);
+    }
+
+    // A listening socket's port on 127.0.0.1, 0 until it listens.
+    class LoopbackEndpoint
+    {
+    public:
+        juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
+        bool isRunning() const { return port != 0; }
+
+    protected:
+        int port = 0;
+    };
+
+    class LocalHttpServer : public LoopbackEndpoint
     {
     public:
         struct Answer
@@ -77,27 +115,16 @@ namespace testsupport
             listener = ::socket (AF_INET, SOCK_STREAM, 0);
             int yes = 1;
             ::setsockopt (listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+            const auto bound = bindToFreeLoopbackPort (listener);
 
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-            address.sin_port = 0;
-
-            if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
-                && ::listen (listener, 8) == 0)
+            if (bound != 0 && ::listen (listener, 8) == 0)
             {
-                socklen_t length = sizeof (address);
-                ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
-                port = ntohs (address.sin_port);
+                port = bound;
                 worker = std::thread ([this] { serve(); });
             }
         }
 
     public:
-
-        juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
-        bool isRunning() const { return port != 0; }
-
         void setAnswer (Answer next)
         {
             const std::lock_guard<std::mutex> lock (mutex);
@@ -270,7 +297,6 @@ namespace testsupport
         }
 
         int listener = -1;
-        int port = 0;
         std::atomic<bool> stopping { false };
         std::atomic<int> connections { 0 };
         mutable std::mutex mutex;
@@ -282,22 +308,19 @@ namespace testsupport
 
     // A listener on 127.0.0.1 whose queue of connections is full and never taken: a client's
     // connection attempt stays unanswered, as with a server that cannot be reached.
-    class FullBacklogListener
+    class FullBacklogListener : public LoopbackEndpoint
     {
     public:
         FullBacklogListener()
         {
             listener = ::socket (AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            const auto bound = bindToFreeLoopbackPort (listener);
 
-            if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::listen (listener, 0) != 0)
+            if (bound == 0 || ::listen (listener, 0) != 0)
                 return;
 
-            socklen_t length = sizeof (address);
-            ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
-            port = ntohs (address.sin_port);
+            port = bound;
+            auto address = loopbackAddress (port);
 
             for (int i = 0; i < 4; ++i)
             {
@@ -318,12 +341,8 @@ namespace testsupport
                 ::close (listener);
         }
 
-        juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
-        bool isRunning() const { return port != 0; }
-
     private:
         int listener = -1;
-        int port = 0;
         std::vector<int> fillers;
     };
 
@@ -331,13 +350,11 @@ namespace testsupport
     inline int closedLoopbackPort()
     {
         const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        ::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-        socklen_t length = sizeof (address);
-        ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
-        ::close (fd);
-        return ntohs (address.sin_port);
+        const auto port = bindToFreeLoopbackPort (fd);
+
+        if (fd >= 0)
+            ::close (fd);
+
+        return port;
     }
 }

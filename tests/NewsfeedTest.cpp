@@ -4,22 +4,19 @@
 #include "news/Newsfeed.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
 
-#include <chrono>
 #include <limits>
 
 using testsupport::LocalHttpServer;
+using testsupport::Clock;
+using testsupport::millisecondsSince;
+using testsupport::readFileBytes;
 using testsupport::ScopedBaseFolder;
+using widgettest::runUntil;
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-
-    double millisecondsSince (Clock::time_point start)
-    {
-        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-    }
-
     const juce::String tag ("orbiflux");
     const juce::String tracking ("?utm_source=orbiflux&utm_medium=newsfeed&utm_campaign=plugin_newsfeed");
 
@@ -48,28 +45,6 @@ namespace
         ~ScopedNewsService() { PluginSettings::setNewsServiceOverride ({}); }
     };
 
-    bool dispatchUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto start = Clock::now();
-
-        while (! condition())
-        {
-            if (millisecondsSince (start) > timeoutMs)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-
-        return true;
-    }
-
-    juce::String fileText (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-        file.loadFileAsData (data);
-        return data.toString();
-    }
-
     juce::String cacheText (std::initializer_list<std::array<int, 3>> records)
     {
         juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n");
@@ -91,7 +66,7 @@ namespace
         explicit FeedRun (const juce::File& folder, const LocalHttpServer& server, const juce::String& credential = {})
         {
             feed.start (folder.getFullPathName() + "/", tag, { server.baseAddress(), "feed", credential });
-            finished = dispatchUntil ([this] { return feed.ready; }, 15000);
+            finished = runUntil ([this] { return feed.ready; }, 15000);
         }
 
         zelvora::QV_NewsfeedProcessor feed;
@@ -194,7 +169,7 @@ TEST (Newsfeed, RequestCarriesTheCredentialOnlyWhenThereIsOne)
         }
 
         // The credential is kept nowhere else.
-        EXPECT_FALSE (fileText (juce::File (run.feed.cachePath)).contains ("s3cret"));
+        EXPECT_FALSE (readFileBytes (juce::File (run.feed.cachePath)).contains ("s3cret"));
     }
 }
 
@@ -219,7 +194,7 @@ TEST (Newsfeed, RefusedResponsesKeepNothing)
         ASSERT_TRUE (run.finished) << c.what;
         EXPECT_TRUE (run.feed.items.isEmpty()) << c.what;
         EXPECT_EQ (run.feed.unreadCount, 0) << c.what;
-        EXPECT_EQ (fileText (juce::File (run.feed.cachePath)), cacheText ({})) << c.what;
+        EXPECT_EQ (readFileBytes (juce::File (run.feed.cachePath)), cacheText ({})) << c.what;
     }
 }
 
@@ -265,7 +240,7 @@ TEST (Newsfeed, MergesWithTheCacheFile)
         EXPECT_EQ (run.feed.unreadCount, c.unread) << c.what;
         EXPECT_EQ (run.feed.hasUnread, c.unread > 0) << c.what;
         EXPECT_FALSE (run.feed.isTimerRunning()) << c.what;
-        EXPECT_EQ (fileText (cache), c.cacheAfter.isNotEmpty() ? c.cacheAfter : c.cacheBefore) << c.what;
+        EXPECT_EQ (readFileBytes (cache), c.cacheAfter.isNotEmpty() ? c.cacheAfter : c.cacheBefore) << c.what;
     }
 }
 
@@ -339,7 +314,7 @@ TEST (Newsfeed, ThreadEndsSoonAfterItsRequest)
     thread.startThread();
 
     const auto start = Clock::now();
-    ASSERT_TRUE (dispatchUntil ([&] { return thread.done.load(); }, 10000));
+    ASSERT_TRUE (runUntil ([&] { return thread.done.load(); }, 10000));
     EXPECT_TRUE (thread.waitForThreadToExit (1500));
     EXPECT_LT (millisecondsSince (start), 1500.0);
     EXPECT_EQ (server.connectionCount(), 1);
@@ -349,7 +324,7 @@ TEST (Newsfeed, NoServiceMeansNoRequest)
 {
     zelvora::QV_NewsfeedThread thread;
     thread.startThread();
-    ASSERT_TRUE (dispatchUntil ([&] { return thread.done.load(); }, 2000));
+    ASSERT_TRUE (runUntil ([&] { return thread.done.load(); }, 2000));
     EXPECT_TRUE (thread.items.isEmpty());
 }
 
@@ -405,14 +380,14 @@ TEST (NewsService, SettingsFileKeepsTheServiceAttributesWhenSet)
         PluginSettings settings;
         settings.loadSettings();
         EXPECT_EQ (settings.newsCredential, "");
-        EXPECT_FALSE (fileText (tree.settingsFile()).contains ("news" "Credential"));
+        EXPECT_FALSE (readFileBytes (tree.settingsFile()).contains ("news" "Credential"));
 
         settings.newsCredential = "reader:s3cret";
         settings.newsBaseAddress = "https://news.example/";
         settings.saveSettings();
     }
 
-    const auto text = fileText (tree.settingsFile());
+    const auto text = readFileBytes (tree.settingsFile());
     EXPECT_TRUE (text.contains ("newsBaseAddress=\"https://news.example/\""));
     EXPECT_TRUE (text.contains ("newsCredential=\"reader:s3cret\""));
     EXPECT_FALSE (text.contains ("newsEndpoint"));
@@ -436,7 +411,7 @@ TEST (NewsProcessor, EveryInstanceFetchesFromItsService)
     auto& news = processor.newsfeedProcessor;
     EXPECT_TRUE (news.enabled);
     EXPECT_EQ (news.cachePath, processor.pluginSettings->paths.settingsPath + "newsfeed.xml");
-    ASSERT_TRUE (dispatchUntil ([&] { return news.ready; }, 15000));
+    ASSERT_TRUE (runUntil ([&] { return news.ready; }, 15000));
 
     EXPECT_EQ (news.items.size(), 2);
     EXPECT_EQ (news.unreadCount, 2);

@@ -6,19 +6,13 @@
 #include <cmath>
 #include <limits>
 
+using testsupport::readFileBytes;
 using testsupport::ScopedBaseFolder;
 using testsupport::wrappedXmlFile;
 
 namespace
 {
     const juce::String rootTag ("ZELPLG_1148872802_Plugin_Settings");
-
-    juce::String readFileBytes (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-        file.loadFileAsData (data);
-        return data.toString();
-    }
 
     juce::MemoryBlock fileData (const juce::File& file)
     {

@@ -11,6 +11,7 @@
 using testsupport::makeStateBlock;
 using testsupport::makeStateBlockWithLength;
 using testsupport::stateText;
+using testsupport::readFileBytes;
 using testsupport::ScopedBaseFolder;
 
 namespace
@@ -83,13 +84,6 @@ namespace
     };
 
     int countAttributes (const juce::XmlElement& element) { return element.getNumAttributes(); }
-
-    juce::String readFileBytes (const juce::File& file)
-    {
-        juce::MemoryBlock data;
-        file.loadFileAsData (data);
-        return data.toString();
-    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +10,21 @@
 
 namespace testsupport
 {
+    using Clock = std::chrono::steady_clock;
+
+    inline double millisecondsSince (Clock::time_point start)
+    {
+        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    }
+
+    // A file's bytes as text, unchanged (no line-end or encoding clean-up), to compare whole files.
+    inline juce::String readFileBytes (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data.toString();
+    }
+
     // Roots the plug-in's folder tree in a fresh temporary folder for one test and puts the
     // previous root back afterwards.
     struct ScopedBaseFolder

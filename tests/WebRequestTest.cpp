@@ -2,20 +2,16 @@
 
 #include "news/WebRequest.h"
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 
 #include <chrono>
 
+using testsupport::Clock;
 using testsupport::LocalHttpServer;
+using testsupport::millisecondsSince;
 
 namespace
 {
-    using Clock = std::chrono::steady_clock;
-
-    double millisecondsSince (Clock::time_point start)
-    {
-        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-    }
-
     WebResponse getFrom (const LocalHttpServer& server, const juce::String& endpoint = "items")
     {
         WebRequest request (server.baseAddress());

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -669,43 +668,5 @@ namespace lv2host
         const std::lock_guard<std::mutex> instantiationGuard (instantiationLock);
         return iface->restore (lilv_instance_get_handle (instance), retrieveEntry, &context,
                                LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, stateFeatures) == LV2_STATE_SUCCESS;
-    }
-
-    //==============================================================================
-    std::vector<std::uint8_t> decodeJuceBase64 (const std::string& text)
-    {
-        // "<byte count>.<characters>", six bits per character from the table below, filled
-        // into the bytes from their least significant bit up.
-        static const std::string table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-        const auto dot = text.find ('.');
-
-        if (dot == std::string::npos)
-            return {};
-
-        const auto size = (size_t) std::strtoul (text.substr (0, dot).c_str(), nullptr, 10);
-        std::vector<std::uint8_t> out;
-        std::uint32_t buffer = 0;
-        int bits = 0;
-
-        for (size_t i = dot + 1; i < text.size() && out.size() < size; ++i)
-        {
-            const auto v = table.find (text[i]);
-
-            if (v == std::string::npos)
-                break;
-
-            buffer |= (std::uint32_t) v << bits;
-            bits += 6;
-
-            while (bits >= 8 && out.size() < size)
-            {
-                out.push_back ((std::uint8_t) (buffer & 0xff));
-                buffer >>= 8;
-                bits -= 8;
-            }
-        }
-
-        out.resize (size, 0);
-        return out;
     }
 }

@@ -181,7 +181,6 @@ namespace lv2host
         float optionSampleRate = 0.0f;
         std::vector<LV2_Options_Option> options;
         LV2_Feature mapFeature {}, unmapFeature {}, optionsFeature {}, boundedFeature {};
-        [[maybe_unused]] LV2_Feature powerOf2Feature {}; // not offered to plug-ins yet
         std::vector<const LV2_Feature*> features;
 
         // Ports.
@@ -220,8 +219,4 @@ namespace lv2host
                      stateChanged, bufMaxBlock, bufMinBlock, bufNominalBlock, bufSequenceSize, paramSampleRate;
         } u {};
     };
-
-    // JUCE's own base64 variant (juce::MemoryBlock::toBase64Encoding), in which JUCE's LV2
-    // wrapper stores a plug-in's state.
-    std::vector<std::uint8_t> decodeJuceBase64 (const std::string&);
 }
