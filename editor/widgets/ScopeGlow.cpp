@@ -13,7 +13,7 @@ namespace zelvora
         jassert (image.getFormat() == juce::Image::ARGB);
         const auto reach = blurAlpha (image, juce::roundToInt (radius * 2.0f));
 
-        // Outside that area the mask is empty and the image transparent: both blends add nothing.
+        // Outside that area the blurred alpha is zero and the image transparent: both blends add nothing.
         if (reach.isEmpty())
             return {};
 
@@ -22,17 +22,19 @@ namespace zelvora
         const auto glowPixel = colour.withMultipliedAlpha (alpha).getPixelARGB();
         const auto opacity = (juce::uint32) juce::Colours::black.withAlpha (alpha).getAlpha();
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-        const juce::Image::BitmapData levels (mask, juce::Image::BitmapData::readOnly);
 
         for (int y = reach.getY(); y < reach.getBottom(); ++y)
         {
             auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (reach.getX(), y));
-            const auto* level = levels.getPixelPointer (reach.getX(), y);
+            const auto* sum = sums.data() + sumsIndex (reach.getX(), y);
 
-            for (int x = reach.getX(); x < reach.getRight(); ++x, ++pixel, level += levels.pixelStride)
+            for (int x = reach.getX(); x < reach.getRight(); ++x, ++pixel, ++sum)
             {
-                if (*level != 0)
-                    pixel->blend (glowPixel, (juce::uint32) *level);
+                // The glow's level is the blurred alpha rounded to a byte.
+                const auto level = (juce::uint32) juce::jmin (0xff, juce::roundToInt (*sum));
+
+                if (level != 0)
+                    pixel->blend (glowPixel, level);
 
                 // A transparent pixel stays transparent under itself.
                 if (pixel->getNativeARGB() != 0)
@@ -52,24 +54,20 @@ namespace zelvora
         const auto height = sourceImage.getHeight();
 
         const auto margin = kernelSize;
-        const auto stride = width + 2 * margin;
-        const auto sumsSize = (size_t) (stride * (height + 2 * margin));
 
-        if (! mask.isValid() || mask.getWidth() != width || mask.getHeight() != height
-             || sums.size() != sumsSize || margin != sumsMargin)
+        if (width != sumsWidth || height != sumsHeight || margin != sumsMargin)
         {
-            mask = juce::Image (juce::Image::SingleChannel, width, height, true);
-            sums.assign (sumsSize, 0.0f);
+            sumsWidth = width;
+            sumsHeight = height;
             sumsMargin = margin;
+            sumsStride = width + 2 * margin;
+            sums.assign ((size_t) juce::jmax (0, sumsStride * (height + 2 * margin)), 0.0f);
         }
-        else if (! lastReach.isEmpty())
+        else
         {
-            // Only the last reach holds anything, in the mask and in the accumulator.
-            mask.clear (lastReach);
-
+            // Only the last reach holds anything.
             for (int y = lastReach.getY(); y < lastReach.getBottom(); ++y)
-                std::fill_n (sums.data() + (size_t) ((y + margin) * stride + lastReach.getX() + margin),
-                             (size_t) lastReach.getWidth(), 0.0f);
+                std::fill_n (sums.data() + sumsIndex (lastReach.getX(), y), (size_t) lastReach.getWidth(), 0.0f);
         }
 
         lastReach = {};
@@ -78,22 +76,8 @@ namespace zelvora
         if (kernelSize <= 0 || width <= 0 || height <= 0 || sourceImage.getFormat() == juce::Image::RGB)
             return {};
 
-        // The kernel juce::ImageConvolutionKernel::createGaussianBlur builds, normalised to a
-        // sum of 1 and then scaled by the radius.
+        buildWeights (kernelSize);
         const auto centre = kernelSize >> 1;
-        const auto radiusFactor = -1.0 / (radius * radius * 2.0);
-        weights.assign ((size_t) (kernelSize * kernelSize), 0.0f);
-        double total = 0.0;
-
-        for (int ky = 0; ky < kernelSize; ++ky)
-            for (int kx = 0; kx < kernelSize; ++kx)
-                total += std::exp (radiusFactor * ((kx - centre) * (kx - centre) + (ky - centre) * (ky - centre)));
-
-        for (int ky = 0; ky < kernelSize; ++ky)
-            for (int kx = 0; kx < kernelSize; ++kx)
-                weights[(size_t) (ky * kernelSize + kx)]
-                    = (float) (std::exp (radiusFactor * ((kx - centre) * (kx - centre) + (ky - centre) * (ky - centre)))
-                               / total * radius);
 
         // Output pixel (x, y) reads source pixels x - centre .. x - centre + kernelSize - 1 (and
         // the same in y), so source pixel (sx, sy) reaches outputs sx + centre - k for every tap k.
@@ -122,7 +106,7 @@ namespace zelvora
 
                 for (int ky = 0; ky < kernelSize; ++ky)
                 {
-                    auto* row = sums.data() + (size_t) ((sy + centre - ky + margin) * stride + (sx + centre + margin));
+                    auto* row = sums.data() + sumsIndex (sx + centre, sy + centre - ky);
                     const auto* w = weights.data() + (size_t) (ky * kernelSize);
 
                     for (int kx = 0; kx < kernelSize; ++kx)
@@ -137,19 +121,33 @@ namespace zelvora
         const auto spread = juce::Rectangle<int>::leftTopRightBottom (left - (kernelSize - 1 - centre), top - (kernelSize - 1 - centre),
                                                                       right + centre + 1, bottom + centre + 1);
         const auto reach = spread.getIntersection (sourceImage.getBounds());
-        lastReach = spread.getIntersection (juce::Rectangle<int> (-margin, -margin, stride, height + 2 * margin));
-
-        const juce::Image::BitmapData dest (mask, juce::Image::BitmapData::writeOnly);
-
-        for (int y = reach.getY(); y < reach.getBottom(); ++y)
-        {
-            auto* out = dest.getLinePointer (y);
-            const auto* in = sums.data() + (size_t) ((y + margin) * stride + margin);
-
-            for (int x = reach.getX(); x < reach.getRight(); ++x)
-                out[x * dest.pixelStride] = (juce::uint8) juce::jmin (0xff, juce::roundToInt (in[x]));
-        }
-
+        lastReach = spread.getIntersection (juce::Rectangle<int> (-margin, -margin, sumsStride, height + 2 * margin));
         return reach;
+    }
+
+    void ScopeGlow::buildWeights (int kernelSize)
+    {
+        if (kernelSize == weightsKernelSize && radius == weightsRadius)
+            return;
+
+        weightsKernelSize = kernelSize;
+        weightsRadius = radius;
+
+        // The kernel juce::ImageConvolutionKernel::createGaussianBlur builds, normalised to a
+        // sum of 1 and then scaled by the radius.
+        const auto centre = kernelSize >> 1;
+        const auto radiusFactor = -1.0 / (radius * radius * 2.0);
+        weights.assign ((size_t) (kernelSize * kernelSize), 0.0f);
+        double total = 0.0;
+
+        for (int ky = 0; ky < kernelSize; ++ky)
+            for (int kx = 0; kx < kernelSize; ++kx)
+                total += std::exp (radiusFactor * ((kx - centre) * (kx - centre) + (ky - centre) * (ky - centre)));
+
+        for (int ky = 0; ky < kernelSize; ++ky)
+            for (int kx = 0; kx < kernelSize; ++kx)
+                weights[(size_t) (ky * kernelSize + kx)]
+                    = (float) (std::exp (radiusFactor * ((kx - centre) * (kx - centre) + (ky - centre) * (ky - centre)))
+                               / total * radius);
     }
 }

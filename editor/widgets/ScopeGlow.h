@@ -24,17 +24,30 @@ namespace zelvora
         juce::Colour getColour() const noexcept      { return colour; }
 
     private:
-        // The blurred alpha of sourceImage, into mask (single channel, the source's size).
-        // Returns the area outside which the mask is zero.
+        // The blurred alpha of sourceImage, into sums. Returns the area outside which the
+        // blurred alpha is zero.
         juce::Rectangle<int> blurAlpha (const juce::Image& sourceImage, int kernelSize);
+
+        // The kernel for the current radius; rebuilt only when the radius or size changed.
+        void buildWeights (int kernelSize);
+
+        // Where image pixel (x, y) sits in sums (x and y may reach sumsMargin into the margin).
+        size_t sumsIndex (int x, int y) const noexcept
+        {
+            return (size_t) ((y + sumsMargin) * sumsStride + x + sumsMargin);
+        }
 
         float radius = 2.0f;
         juce::Colour colour { juce::Colours::white };
 
-        juce::Image mask;
-        std::vector<float> sums;  // the blurred alpha, with a margin of sumsMargin on every side
-        int sumsMargin = 0;
-        juce::Rectangle<int> lastReach;  // where sums and mask were last written
+        // The blurred alpha, unrounded, for an image of sumsWidth x sumsHeight with a margin of
+        // sumsMargin on every side.
+        std::vector<float> sums;
+        int sumsWidth = -1, sumsHeight = -1, sumsMargin = 0, sumsStride = 0;
+        juce::Rectangle<int> lastReach;  // where sums was last written
+
         std::vector<float> weights;
+        float weightsRadius = 0.0f;
+        int weightsKernelSize = 0;
     };
 }
