@@ -1,4 +1,5 @@
 #include "editor/widgets/QV_PresetMenu.h"
+#include "settings/DesktopLauncher.h"
 
 #include <set>
 
@@ -75,7 +76,11 @@ namespace zelvora
         std::set<juce::String> linkTargetsExpanded;
     };
 
-    QV_PresetMenu::QV_PresetMenu() : juce::ComboBox (juce::String()) {}
+    QV_PresetMenu::QV_PresetMenu()
+        : juce::ComboBox (juce::String()),
+          revealFolder ([] (const juce::File& folder) { DesktopLauncher::openFolder (folder); })
+    {
+    }
 
     QV_PresetMenu::~QV_PresetMenu() = default;
 
