@@ -43,7 +43,7 @@ namespace zelvora
         int maxColumns = 1;
 
         // What "Open presets folder" does with the root folder: by default it is shown in the
-        // desktop's file browser.
+        // desktop's file browser. The panel makes the folder first when it is missing.
         std::function<void (const juce::File&)> revealFolder;
 
         static constexpr int openPresetsFolderId = -1;
