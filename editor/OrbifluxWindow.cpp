@@ -88,13 +88,11 @@ namespace zelvora
     }
 
     QV_Orbiflux_Window::QV_Orbiflux_Window (OrbifluxAudioProcessor& p)
-        : processor (p),
-          settingsWindow (this, p.pluginSettings.get())
+        : processor (p)
     {
         orbiflux::waitForEditorPictures();
         random.setSeedRandomly();
         aboutBox.setProductTexts();
-        settingsWindow.applyProductVisibility();
 
         // Right after the processor was built its preset may still be on its way in (a host
         // restoring a session); the first refresh then labels the preset box again.

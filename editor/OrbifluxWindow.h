@@ -55,6 +55,10 @@ namespace zelvora
         // Web addresses of the logo menu's link items, by item id; empty for other ids.
         static juce::String linkAddressFor (int itemId);
 
+        // The logo menu's "Settings": makes the settings window when there is none yet, and
+        // shows it.
+        void showSettingsWindow();
+
         //==============================================================================
         OrbifluxAudioProcessor& processor;
         HiddenTextHelper hiddenTextHelper;
@@ -63,7 +67,11 @@ namespace zelvora
         QV_ScaledImage background;
         std::unique_ptr<pluginLookAndFeel> lookAndFeel;
         QV_NewAboutComponent aboutBox;
-        QV_SettingsWindow settingsWindow;
+
+        // Made the first time the user picks "Settings", with the settings as they are then,
+        // and kept with the panel from there on: until then the editor has no settings window
+        // at all, on the screen or off it.
+        std::unique_ptr<QV_SettingsWindow> settingsWindow;
         std::unique_ptr<juce::Drawable> logo;
         QV_ComboBox logoMenu;
         std::unique_ptr<QV_TextButton> prevButton, nextButton, saveButton, delButton,
