@@ -6,9 +6,8 @@
 // - Automated: the same while an audio thread processes 256-sample blocks at 48 kHz in real
 //   time and sets all fourteen parameters before every block (goal: under 5).
 // - OpenToFirstPaint: building the editor and rendering all of it once (goal: under 150 ms).
-//   The pictures are decoded in the background from the first processor of the process on
-//   (PictureDecode gives each one's cost); an editor opened before that has finished waits
-//   for the rest.
+//   The editor decodes its pictures the first time it opens in a process (PictureDecode gives
+//   each one's cost).
 // - Resize: one window resize (the panel keeps its layout; only its transform changes).
 //
 // The first two need an X display (run under scripts/with-display.sh); without one they
@@ -21,10 +20,10 @@
 #include <thread>
 #include <time.h>
 
-#include "editor/EditorPictures.h"
 #include "editor/OrbifluxWindow.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "plugin/PluginInstance.h"
 #include "OrbifluxBinaryData.h"
 
 namespace juce
@@ -92,6 +91,7 @@ namespace
         }
 
         OrbifluxAudioProcessor processor;
+        orbiflux::attachEditor (processor);
         double percent = 0.0;
 
         for (auto _ : state)
@@ -109,6 +109,7 @@ namespace
         }
 
         OrbifluxAudioProcessor processor;
+        orbiflux::attachEditor (processor);
         processor.prepareToPlay (benchSampleRate, benchBlockSize);
 
         std::atomic<bool> running { true };
@@ -149,7 +150,7 @@ namespace
     void EditorOpenToFirstPaint (benchmark::State& state)
     {
         OrbifluxAudioProcessor processor;
-        orbiflux::waitForEditorPictures();
+        orbiflux::attachEditor (processor);
 
         for (auto _ : state)
         {
@@ -185,6 +186,7 @@ namespace
     void EditorResize (benchmark::State& state)
     {
         OrbifluxAudioProcessor processor;
+        orbiflux::attachEditor (processor);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         bool big = false;
 

@@ -1,5 +1,4 @@
 #include "editor/OrbifluxWindow.h"
-#include "editor/EditorPictures.h"
 #include "engine/PluginProcessor.h"
 #include "OrbifluxBinaryData.h"
 
@@ -90,7 +89,6 @@ namespace zelvora
     QV_Orbiflux_Window::QV_Orbiflux_Window (OrbifluxAudioProcessor& p)
         : processor (p)
     {
-        orbiflux::waitForEditorPictures();
         random.setSeedRandomly();
         aboutBox.setProductTexts();
 

@@ -1,7 +1,8 @@
+#include "plugin/PluginInstance.h"
 #include "engine/PluginProcessor.h"
 
 // Entry point through which JUCE's plug-in clients create each instance.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new OrbifluxAudioProcessor();
+    return orbiflux::createPluginInstance().release();
 }
