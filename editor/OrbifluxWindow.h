@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
+#include "editor/AsyncCachedPicture.h"
 #include "editor/HiddenTextHelper.h"
 #include "editor/QV_NewAboutComponent.h"
 #include "editor/PluginLookAndFeel.h"
@@ -63,6 +64,10 @@ namespace zelvora
         OrbifluxAudioProcessor& processor;
         HiddenTextHelper hiddenTextHelper;
         bool refreshPresetOnFirstTick = false;
+
+        // The background is the one large picture the panel shows whole: its decode runs on a
+        // worker from the panel's first moment, alongside the building of everything else.
+        AsyncCachedPicture pendingBackground;
         juce::Image backgroundImage;
         QV_ScaledImage background;
         std::unique_ptr<pluginLookAndFeel> lookAndFeel;

@@ -10,18 +10,19 @@ namespace zelvora
     {
     }
 
-    FilmStripKnob::FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& boundParameter)
-        : numFrames (frameCount),
+    FilmStripKnob::FilmStripKnob (const FilmStrip& strip, juce::AudioProcessorParameter& boundParameter)
+        : numFrames (strip.getNumFrames()),
           filmStrip (strip),
+          frameWidth (strip.getFrameWidth()),
+          frameHeight (strip.getFrameHeight()),
           parameter (&dynamic_cast<QV_FloatParameterBase&> (boundParameter))
     {
         setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    }
 
-        if (filmStrip.isValid() && numFrames > 0)
-        {
-            frameWidth = filmStrip.getWidth();
-            frameHeight = filmStrip.getHeight() / numFrames;
-        }
+    FilmStripKnob::FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& boundParameter)
+        : FilmStripKnob (FilmStrip (strip, frameCount), boundParameter)
+    {
     }
 
     FilmStripKnob::~FilmStripKnob()
@@ -52,9 +53,12 @@ namespace zelvora
         if (frameWidth <= 0 || frameHeight <= 0)
             return;
 
-        // One sub-rectangle of the already decoded strip; nothing is decoded or copied here.
-        g.drawImage (filmStrip, 0, 0, getWidth(), getHeight(),
-                     0, getFrameIndex() * frameHeight, frameWidth, frameHeight);
+        // A frame of a pack is decoded the first time any knob shows it, then kept with the pack.
+        const auto frame = filmStrip.getFrame (getFrameIndex());
+
+        if (frame.image.isValid())
+            g.drawImage (frame.image, 0, 0, getWidth(), getHeight(),
+                         frame.area.getX(), frame.area.getY(), frame.area.getWidth(), frame.area.getHeight());
     }
 
     juce::String FilmStripKnob::getTextFromValue (double value)

@@ -3,15 +3,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
+#include "editor/widgets/FilmStrip.h"
 #include "editor/widgets/QV_PopupBubble.h"
 
 class QV_FloatParameterBase;
 
 namespace zelvora
 {
-    // A rotary slider drawn as one frame of a pre-rendered film strip (frames stacked top to
-    // bottom, frame 0 at the top). Bound to one parameter for its value text and its lock; it
-    // never writes the parameter's value itself (the panel turns its gestures into host edits).
+    // A rotary slider drawn as one frame of a pre-rendered film strip (frame 0 for the lowest
+    // value). Bound to one parameter for its value text and its lock; it never writes the
+    // parameter's value itself (the panel turns its gestures into host edits).
     class FilmStripKnob : public juce::Slider,
                           private juce::Timer
     {
@@ -24,6 +25,9 @@ namespace zelvora
         };
 
         // Throws std::bad_cast when the parameter is not one of the plug-in's own.
+        FilmStripKnob (const FilmStrip& strip, juce::AudioProcessorParameter& parameter);
+
+        // From one picture with `frameCount` frames stacked top to bottom, frame 0 at the top.
         FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& parameter);
         ~FilmStripKnob() override;
 
@@ -59,7 +63,7 @@ namespace zelvora
         bool lockable = false;
         bool unlockAllRequested = false;
         const int numFrames;
-        juce::Image filmStrip;
+        FilmStrip filmStrip;
         int frameWidth = 0;
         int frameHeight = 0;
         QV_FloatParameterBase* parameter = nullptr;
