@@ -1,4 +1,5 @@
 #include "plugin/PluginInstance.h"
+#include "plugin/X11Atoms.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 
@@ -6,6 +7,10 @@ namespace orbiflux
 {
     void attachEditor (OrbifluxAudioProcessor& processor)
     {
+        // Whatever makes editors makes windows: a display without a window manager must not
+        // make them fail (see X11Atoms.h; normally done as the program loads).
+        ensureWindowManagerAtoms();
+
         processor.editorFactory = [] (OrbifluxAudioProcessor& owner) -> juce::AudioProcessorEditor*
         {
             return new OrbifluxAudioProcessorEditor (owner);

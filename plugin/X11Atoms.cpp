@@ -71,6 +71,12 @@ namespace orbiflux
         static std::unique_ptr<AtomKeeper> keeper;
         std::call_once (once, [] { keeper = std::make_unique<AtomKeeper>(); });
     }
+
+    namespace
+    {
+        // As the program or library loads, before anything can open JUCE's display.
+        [[maybe_unused]] const bool madeAtLoad = (ensureWindowManagerAtoms(), true);
+    }
    #else
     void ensureWindowManagerAtoms() {}
    #endif

@@ -11,7 +11,8 @@ namespace orbiflux
     //
     // This creates both names on the display DISPLAY names, so JUCE finds them; they mean
     // nothing until a window manager uses them. It keeps its connection open until the
-    // library is unloaded, as a server with no client left would forget them. Call it before
-    // anything opens JUCE's display; it does nothing without DISPLAY or libX11, and only once.
+    // library is unloaded, as a server with no client left would forget them. It runs as the
+    // program or library that links it loads, before anything can open JUCE's display, and
+    // may be called again (it works only once); it does nothing without DISPLAY or libX11.
     void ensureWindowManagerAtoms();
 }
