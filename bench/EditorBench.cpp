@@ -10,11 +10,16 @@
 // - EditorIdle/960, /1440: the editor open in a window for 10 s with nothing changing; the CPU
 //   time of every thread of the process (/proc/self/task/*/stat) over wall time, in % of one
 //   core (goal: under 1). Counters: process_percent, and the message thread's, JUCE's timer
-//   thread's and all other threads' shares.
+//   thread's and all other threads' shares; redraw_timer_hz, the rate of JUCE's per-window
+//   redraw timer, which WindowIdle shows the cost of.
 // - EditorUnderAutomation/960, /1440: the same while an audio thread processes 256-sample
-//   blocks at 48 kHz in real time and sets all parameters but HQ before every block, so the
-//   knobs and the scope move (goal: under 5). audio_percent is the stand-in for the host's
-//   audio thread; editor_percent is everything else.
+//   blocks at 48 kHz in real time and sets all parameters but HQ before every block, so every
+//   knob shows a new frame on every refresh and the scope moves (goal: under 5). The knobs'
+//   frames are decoded, and drawn at the window's scale, the first time each is shown, so the
+//   figure includes that for most frames of every strip. audio_percent is the stand-in for
+//   the host's audio thread; editor_percent is everything else.
+// - EditorWhilePlaying/960, /1440: audio playing with both LFOs at full depth and no
+//   automation: the scope moves, the knobs stay.
 // - WindowIdle/960, /1440: an empty component in a window of the same size, for comparison:
 //   what JUCE's window alone costs this process.
 // - PictureDecode: the background, one frame of each knob strip (what showing a knob at a new
@@ -98,7 +103,9 @@ namespace
     }
 
     //==========================================================================================
-    // CPU time per thread of this process, from /proc/self/task/*/stat.
+    // CPU time per thread of this process, from /proc/self/task/*: the scheduler's run time in
+    // nanoseconds (schedstat) where the kernel keeps it, else user and system time in clock
+    // ticks (stat), which resolve only 10 ms.
     struct ThreadTimes
     {
         struct Thread
@@ -109,24 +116,25 @@ namespace
 
         std::map<juce::String, Thread> byId;
 
+        static double secondsOf (const juce::File& task)
+        {
+            const auto schedstat = juce::StringArray::fromTokens (task.getChildFile ("schedstat").loadFileAsString().trim(), " ", "");
+
+            if (schedstat.size() >= 1 && schedstat[0].containsOnly ("0123456789") && schedstat[0].isNotEmpty())
+                return schedstat[0].getDoubleValue() * 1.0e-9;
+
+            // After the name: state is field 0, utime field 11, stime field 12.
+            const auto stat = task.getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+            return fields.size() < 13 ? 0.0 : (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) ::sysconf (_SC_CLK_TCK);
+        }
+
         static ThreadTimes now()
         {
             ThreadTimes times;
-            const auto ticksPerSecond = (double) ::sysconf (_SC_CLK_TCK);
 
             for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            {
-                const auto stat = task.getChildFile ("stat").loadFileAsString();
-                const auto afterName = stat.fromLastOccurrenceOf (")", false, false);
-                const auto fields = juce::StringArray::fromTokens (afterName, " ", "");
-
-                // After the name: state is field 0, utime field 11, stime field 12.
-                if (fields.size() < 14)
-                    continue;
-
-                times.byId[task.getFileName()] = { task.getChildFile ("comm").loadFileAsString().trim(),
-                                                   (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticksPerSecond };
-            }
+                times.byId[task.getFileName()] = { task.getChildFile ("comm").loadFileAsString().trim(), secondsOf (task) };
 
             return times;
         }
@@ -203,6 +211,14 @@ namespace
 
     void report (benchmark::State& state, const CpuShares& shares)
     {
+        // JUCE redraws a window's pending areas from a timer at the display's refresh rate, for
+        // as long as the window exists; with no rate (Xvfb gives none) it takes 100 Hz.
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        {
+            const auto hz = juce::roundToInt (display->verticalFrequencyHz.value_or (0.0));
+            state.counters["redraw_timer_hz"] = hz != 0 ? hz : 100;
+        }
+
         state.counters["process_percent"] = shares.process;
         state.counters["message_thread"] = shares.messageThread;
         state.counters["timer_thread"] = shares.timerThread;
@@ -235,13 +251,23 @@ namespace
         report (state, shares);
     }
 
-    void EditorUnderAutomation (benchmark::State& state)
+    // The editor open while an audio thread plays in real time. With `automated`, every
+    // parameter but HQ takes a new random value before every block, so every knob jumps to a
+    // new frame on every refresh; without, the parameters stay where they are set (both LFOs
+    // running at full depth), so only the scope moves.
+    void runEditorWithAudio (benchmark::State& state, bool automated)
     {
         if (! haveDisplay())
             return state.SkipWithError ("needs an X display: run under scripts/with-display.sh");
 
         const auto processor = instanceWithEditorWidth ((int) state.range (0));
         processor->prepareToPlay (benchSampleRate, benchBlockSize);
+
+        for (auto* depth : { processor->tremoloDepthParam, processor->pannerDepthParam })
+            depth->setValueNotifyingHost (1.0f);
+
+        for (auto* rate : { processor->tremoloFreqParam, processor->pannerFreqParam })
+            rate->setValueNotifyingHost (0.4f);
 
         std::atomic<bool> running { true };
         std::thread audio ([&]
@@ -255,9 +281,10 @@ namespace
 
             while (running)
             {
-                for (auto* parameter : processor->getParameters())
-                    if (parameter != processor->hqParam)   // HQ switches re-prepare the oversampler
-                        parameter->setValue (random.nextFloat());
+                if (automated)
+                    for (auto* parameter : processor->getParameters())
+                        if (parameter != processor->hqParam)   // HQ switches re-prepare the oversampler
+                            parameter->setValue (random.nextFloat());
 
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < benchBlockSize; ++i)
@@ -283,6 +310,9 @@ namespace
         state.counters["audio_percent"] = shares.audioThread;
         state.counters["editor_percent"] = shares.process - shares.audioThread;
     }
+
+    void EditorUnderAutomation (benchmark::State& state)   { runEditorWithAudio (state, true); }
+    void EditorWhilePlaying (benchmark::State& state)      { runEditorWithAudio (state, false); }
 
     void WindowIdle (benchmark::State& state)
     {
@@ -451,6 +481,7 @@ namespace editorbench
 BENCHMARK (EditorFirstOpen)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (EditorIdle)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (EditorUnderAutomation)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorWhilePlaying)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (WindowIdle)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (PictureDecode)->Unit (benchmark::kMillisecond)->DenseRange (0, 6);
 BENCHMARK (EditorResize)->Unit (benchmark::kMicrosecond);

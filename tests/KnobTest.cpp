@@ -427,6 +427,52 @@ TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndDecodeOnlyShownFram
     EXPECT_FALSE (zelvora::FilmStrip::fromPack (OrbifluxBinaryData::background_png, (size_t) OrbifluxBinaryData::background_pngSize).isValid());
 }
 
+// In the scaled panel a knob copies its frame as drawn once at that scale instead of
+// resampling it on every repaint: the pixels must be exactly those of drawing the frame through
+// the panel's scale, at the editor's three window widths.
+TEST_F (KnobFixture, ScaledKnobShowsThePixelsOfItsFrameDrawnThroughTheScale)
+{
+    const auto strip = zelvora::FilmStrip::fromPack (OrbifluxBinaryData::knob_large_zip, (size_t) OrbifluxBinaryData::knob_large_zipSize);
+    auto& knob = addKnob (strip, "TDEPTH", false);
+    juce::Component window;
+    window.setSize (1440, 577);
+    window.addAndMakeVisible (panel);
+
+    // Corners on whole device pixels, and between them: at 0.75 the knob at x 458 starts
+    // half-way into a pixel, at a third of the size a third of the way.
+    for (const auto scale : { 640.0f / 1920.0f, 0.5f, 0.75f })
+    for (const auto left : { 400, 458 })
+    for (const auto value : { 0.0, 0.37, 1.0, 0.37 })
+    {
+        {
+            panel.setTransform (juce::AffineTransform::scale (scale));
+            knob.setTopLeftPosition (left, 472);
+            SCOPED_TRACE (juce::String (scale) + " " + juce::String (left) + " " + juce::String (value));
+            knob.setValue (value, juce::dontSendNotification);
+            const auto shown = window.createComponentSnapshot (window.getLocalBounds());
+
+            juce::Image expected (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                const auto frame = strip.getFrame (knob.getFrameIndex());
+                g.drawImage (frame.image, knob.getX(), knob.getY(), strip.getFrameWidth(), strip.getFrameHeight(),
+                             frame.area.getX(), frame.area.getY(), frame.area.getWidth(), frame.area.getHeight());
+            }
+
+            int differing = 0;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+            EXPECT_GT (countOpaquePixels (shown), 1000);
+        }
+    }
+
+    window.removeChildComponent (&panel);
+}
+
 TEST_F (KnobFixture, ValueBubbleDrawsItsTextInARoundedBox)
 {
     lookAndFeel.setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xd9313030));

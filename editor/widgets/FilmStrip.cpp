@@ -28,18 +28,20 @@ namespace zelvora
         }
     }
 
-    struct FilmStrip::Pack
+    // The frames of one strip, shared by its copies (and, for a pack, by every strip made from
+    // the same data), with what has been decoded and drawn of them so far.
+    struct FilmStrip::Frames
     {
-        Pack (const void* data, size_t size)
-            : zip (new juce::MemoryInputStream (data, size, false), true)
+        // A pack: every entry must be a PNG of the first one's size.
+        Frames (const void* data, size_t size)
+            : zip (std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (data, size, false), true))
         {
-            zip.sortEntriesByFilename();
-            frames.resize ((size_t) zip.getNumEntries());
+            zip->sortEntriesByFilename();
+            decoded.resize ((size_t) zip->getNumEntries());
 
-            // Every entry must be a PNG of the first one's size.
-            for (int i = 0; i < zip.getNumEntries(); ++i)
+            for (int i = 0; i < zip->getNumEntries(); ++i)
             {
-                const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
+                const std::unique_ptr<juce::InputStream> stream (zip->createStreamForEntry (i));
                 int w = 0, h = 0;
 
                 if (stream == nullptr || ! readPngSize (*stream, w, h) || (i > 0 && (w != width || h != height)))
@@ -51,18 +53,45 @@ namespace zelvora
                 width = w;
                 height = h;
             }
+
+            count = (int) decoded.size();
         }
 
-        bool isValid() const noexcept   { return ! frames.empty() && width > 0 && height > 0; }
+        Frames (const juce::Image& stackedFrames, int frameCount)
+            : stacked (stackedFrames), count (frameCount),
+              width (stackedFrames.getWidth()), height (stackedFrames.getHeight() / frameCount)
+        {
+        }
 
-        juce::Image frame (int index)
+        bool isValid() const noexcept   { return count > 0 && width > 0 && height > 0; }
+
+        Frame frame (int index)
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            auto& image = frames[(size_t) index];
+            return frameLocked (index);
+        }
+
+        juce::Image scaledFrame (int index, float scale, juce::Point<float> offset)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            auto& images = scaledSet (scale, offset);
+            auto& image = images[(size_t) index];
 
             if (image.isNull())
-                if (const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (index)); stream != nullptr)
-                    image = juce::PNGImageFormat().decodeImage (*stream);
+            {
+                const auto source = frameLocked (index);
+
+                if (! source.image.isValid())
+                    return {};
+
+                // Exactly the knob's own drawing of the frame, into a picture of device pixels.
+                image = juce::Image (juce::Image::ARGB, (int) std::ceil ((float) width * scale + offset.x),
+                                     (int) std::ceil ((float) height * scale + offset.y), true);
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale).translated (offset));
+                g.drawImage (source.image, 0, 0, width, height,
+                             source.area.getX(), source.area.getY(), source.area.getWidth(), source.area.getHeight());
+            }
 
             return image;
         }
@@ -70,13 +99,59 @@ namespace zelvora
         int numDecoded()
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            return (int) std::count_if (frames.begin(), frames.end(), [] (const juce::Image& i) { return ! i.isNull(); });
+
+            if (zip == nullptr)
+                return count;
+
+            return (int) std::count_if (decoded.begin(), decoded.end(), [] (const juce::Image& i) { return ! i.isNull(); });
         }
 
-        juce::ZipFile zip;
+        std::unique_ptr<juce::ZipFile> zip;
+        std::vector<juce::Image> decoded;
+        juce::Image stacked;
+        int count = 0, width = 0, height = 0;
+
         std::mutex mutex;
-        std::vector<juce::Image> frames;
-        int width = 0, height = 0;
+
+    private:
+        // The frames drawn at one scale and offset. A panel uses one scale, and its knobs a
+        // few offsets; more than that (editors of several sizes at once) starts afresh.
+        struct ScaledSet
+        {
+            float scale = 0.0f;
+            juce::Point<float> offset;
+            std::vector<juce::Image> frames;
+        };
+
+        std::vector<ScaledSet> scaledSets;
+        static constexpr size_t maxScaledSets = 8;
+
+        std::vector<juce::Image>& scaledSet (float scale, juce::Point<float> offset)
+        {
+            for (auto& set : scaledSets)
+                if (set.scale == scale && set.offset == offset)
+                    return set.frames;
+
+            if (scaledSets.size() >= maxScaledSets)
+                scaledSets.clear();
+
+            scaledSets.push_back ({ scale, offset, std::vector<juce::Image> ((size_t) count) });
+            return scaledSets.back().frames;
+        }
+
+        Frame frameLocked (int index)
+        {
+            if (zip == nullptr)
+                return { stacked, { 0, index * height, width, height } };
+
+            auto& image = decoded[(size_t) index];
+
+            if (image.isNull())
+                if (const std::unique_ptr<juce::InputStream> stream (zip->createStreamForEntry (index)); stream != nullptr)
+                    image = juce::PNGImageFormat().decodeImage (*stream);
+
+            return { image, { 0, 0, width, height } };
+        }
     };
 
     FilmStrip::FilmStrip() = default;
@@ -85,28 +160,33 @@ namespace zelvora
     FilmStrip& FilmStrip::operator= (const FilmStrip&) = default;
 
     FilmStrip::FilmStrip (const juce::Image& stackedFrames, int frameCount)
-        : stacked (stackedFrames)
     {
-        if (stacked.isValid() && frameCount > 0)
-        {
-            numFrames = frameCount;
-            frameWidth = stacked.getWidth();
-            frameHeight = stacked.getHeight() / frameCount;
-        }
+        if (! stackedFrames.isValid() || frameCount <= 0)
+            return;
+
+        auto made = std::make_shared<Frames> (stackedFrames, frameCount);
+
+        if (! made->isValid())
+            return;
+
+        frames = std::move (made);
+        numFrames = frames->count;
+        frameWidth = frames->width;
+        frameHeight = frames->height;
     }
 
     FilmStrip FilmStrip::fromPack (const void* packData, size_t packSize)
     {
-        // One set of decoded frames per pack, shared by every strip made from it while any exists.
+        // One set of frames per pack, shared by every strip made from it while any exists.
         static std::mutex registryMutex;
-        static std::map<const void*, std::weak_ptr<Pack>> registry;
+        static std::map<const void*, std::weak_ptr<Frames>> registry;
 
         FilmStrip strip;
 
         if (packData == nullptr || packSize == 0)
             return strip;
 
-        std::shared_ptr<Pack> pack;
+        std::shared_ptr<Frames> pack;
 
         {
             const std::lock_guard<std::mutex> lock (registryMutex);
@@ -114,7 +194,7 @@ namespace zelvora
 
             if (pack == nullptr)
             {
-                pack = std::make_shared<Pack> (packData, packSize);
+                pack = std::make_shared<Frames> (packData, packSize);
                 registry[packData] = pack;
 
                 // Packs no strip uses any more leave the map.
@@ -126,10 +206,10 @@ namespace zelvora
         if (! pack->isValid())
             return strip;
 
-        strip.numFrames = (int) pack->frames.size();
+        strip.numFrames = pack->count;
         strip.frameWidth = pack->width;
         strip.frameHeight = pack->height;
-        strip.pack = std::move (pack);
+        strip.frames = std::move (pack);
         return strip;
     }
 
@@ -138,27 +218,24 @@ namespace zelvora
         if (! isValid())
             return {};
 
-        index = juce::jlimit (0, numFrames - 1, index);
+        return frames->frame (juce::jlimit (0, numFrames - 1, index));
+    }
 
-        if (pack != nullptr)
-            return { pack->frame (index), { 0, 0, frameWidth, frameHeight } };
+    juce::Image FilmStrip::getScaledFrame (int index, float scale, juce::Point<float> offset) const
+    {
+        if (! isValid() || ! (scale > 0.0f))
+            return {};
 
-        return { stacked, { 0, index * frameHeight, frameWidth, frameHeight } };
+        return frames->scaledFrame (juce::jlimit (0, numFrames - 1, index), scale, offset);
     }
 
     int FilmStrip::getNumDecodedFrames() const
     {
-        if (pack != nullptr)
-            return pack->numDecoded();
-
-        return numFrames;
+        return frames != nullptr ? frames->numDecoded() : 0;
     }
 
     bool FilmStrip::sharesFramesWith (const FilmStrip& other) const noexcept
     {
-        if (pack != nullptr || other.pack != nullptr)
-            return pack == other.pack;
-
-        return stacked.isValid() && stacked.getPixelData() == other.stacked.getPixelData();
+        return frames != nullptr && frames == other.frames;
     }
 }

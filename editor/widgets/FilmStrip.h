@@ -12,7 +12,8 @@ namespace zelvora
     // tool writes the knob strips. A pack's frames are decoded one by one, when first shown, so
     // opening the editor decodes the dozen frames its knobs show rather than every frame of
     // every strip (the large strip alone is 16 MB decoded). Strips made from the same pack data
-    // share their decoded frames while any of them exists.
+    // share their decoded frames while any of them exists; the data must outlive them (the
+    // embedded data does).
     class FilmStrip
     {
     public:
@@ -41,6 +42,12 @@ namespace zelvora
 
         Frame getFrame (int index) const;
 
+        // One frame as drawing it at frame size through a scale of `scale` device pixels per
+        // frame pixel gives it, its corner `offset` (each part 0 to 1) into device pixel (0, 0):
+        // the same pixels, ready to be copied. Kept for the few scales and offsets in use;
+        // invalid when the frame cannot be decoded.
+        juce::Image getScaledFrame (int index, float scale, juce::Point<float> offset = {}) const;
+
         // How many frames have been decoded so far (all of them for a stacked picture).
         int getNumDecodedFrames() const;
 
@@ -48,10 +55,9 @@ namespace zelvora
         bool sharesFramesWith (const FilmStrip& other) const noexcept;
 
     private:
-        struct Pack;
+        struct Frames;
 
-        std::shared_ptr<Pack> pack;
-        juce::Image stacked;
+        std::shared_ptr<Frames> frames;
         int numFrames = 0, frameWidth = 0, frameHeight = 0;
     };
 }

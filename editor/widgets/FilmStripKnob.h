@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
+#include <optional>
 #include "editor/widgets/FilmStrip.h"
 #include "editor/widgets/QV_PopupBubble.h"
 
@@ -74,6 +75,8 @@ namespace zelvora
         static constexpr int bubbleAfterReleaseMs = 300;
 
     private:
+        std::optional<juce::Point<float>> offsetInDevicePixel (float deviceScale) const;
+        static constexpr float copyBias = 1.0f / 512.0f;
         void timerCallback() override;
         void showBubble (int periodMs);
         void refreshBubble();
