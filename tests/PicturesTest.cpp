@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "OrbifluxBinaryData.h"
+#include "editor/AsyncCachedPicture.h"
 #include "editor/widgets/FilmStrip.h"
 #include <cmath>
 #include <cstring>
@@ -289,4 +290,29 @@ TEST (Pictures, FaceplateScalesSurroundTheRotaryKnobsWhereThePanelPutsThem)
         for (float degrees = 0.0f; degrees < 360.0f; degrees += 15.0f)
             EXPECT_LT (brightness (centre, knob.scaleRadius * 0.6f, degrees), 0.3f) << degrees;
     }
+}
+
+// The background is decoded on a worker while the editor is built, and handed over through
+// JUCE's image cache under the key juce::ImageCache::getFromMemory uses: a later editor, or a
+// later getFromMemory, finds it decoded and decodes nothing.
+TEST (Pictures, BackgroundDecodedBesideTheBuildLandsInTheImageCache)
+{
+    const auto* data = OrbifluxBinaryData::background_png;
+    const auto size = OrbifluxBinaryData::background_pngSize;
+    juce::ImageCache::releaseUnusedImages();
+    ASSERT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isNull());
+
+    {
+        const auto picture = zelvora::AsyncCachedPicture (data, size).get();
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1920, 770));
+        EXPECT_EQ (juce::ImageCache::getFromMemory (data, size).getPixelData(), picture.getPixelData());
+        EXPECT_EQ (zelvora::AsyncCachedPicture (data, size).get().getPixelData(), picture.getPixelData());
+    }
+
+    // An editor gone before it needed the picture: the worker is waited for, and its picture
+    // is not left in the cache.
+    juce::ImageCache::releaseUnusedImages();
+    { zelvora::AsyncCachedPicture unused (data, size); }
+    EXPECT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isNull());
 }
