@@ -5,8 +5,11 @@
 //   editor at 960 x 385 or 1440 x 577, nothing of the editor made before (goal: under 250 ms on
 //   a quiet machine). With an X display the editor is put in a window and the frame counts as
 //   painted once the window has drawn it; without one a snapshot of the editor stands in.
-//   Counters: median, min and max over the samples, and the median of the editor's
-//   construction alone.
+//   Counters: median, min and max over the samples, the median of the editor's construction
+//   alone, and the median CPU time of all threads of the sample process over the whole span.
+// - EditorFirstOpenJuceReady/960, /1440: the same with what JUCE sets up once per process for
+//   its first window and font (its desktop, its list of installed fonts) made before the clock
+//   starts: the editor's own part of the first open.
 // - EditorIdle/960, /1440: the editor open in a window for 10 s with nothing changing; the CPU
 //   time of every thread of the process (/proc/self/task/*/stat) over wall time, in % of one
 //   core (goal: under 1). Counters: process_percent, and the message thread's, JUCE's timer
@@ -63,6 +66,7 @@ namespace
     constexpr int measureSeconds = 10;
     constexpr int firstOpenSamples = 10;
     const char* const firstOpenOption = "--editor-first-open=";
+    const char* const juceReadySuffix = ",juce-ready";
     const char* const audioThreadName = "bench audio";
 
     double millisecondsSince (Clock::time_point start)
@@ -334,28 +338,37 @@ namespace
     //==========================================================================================
     struct FirstOpenSample
     {
-        double toFirstFrameMs = 0.0, constructionMs = 0.0;
+        double toFirstFrameMs = 0.0, constructionMs = 0.0, cpuMs = 0.0;
     };
 
-    FirstOpenSample runFirstOpenChild (int width)
+    // CPU time of every thread of this process so far, ended ones included.
+    double processCpuMilliseconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1.0e3 + (double) t.tv_nsec * 1.0e-6;
+    }
+
+    FirstOpenSample runFirstOpenChild (int width, bool juceReady)
     {
         juce::ChildProcess child;
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        const auto option = firstOpenOption + juce::String (width) + (juceReady ? juceReadySuffix : "");
 
-        if (! child.start (juce::StringArray { self, firstOpenOption + juce::String (width) }))
+        if (! child.start (juce::StringArray { self, option }))
             return {};
 
         const auto output = child.readAllProcessOutput();
         child.waitForProcessToFinish (30000);
         const auto words = juce::StringArray::fromTokens (output.fromFirstOccurrenceOf ("first-open", false, false).trim(), " \n", "");
 
-        if (words.size() < 2)
+        if (words.size() < 3)
             return {};
 
-        return { words[0].getDoubleValue(), words[1].getDoubleValue() };
+        return { words[0].getDoubleValue(), words[1].getDoubleValue(), words[2].getDoubleValue() };
     }
 
-    void EditorFirstOpen (benchmark::State& state)
+    void runFirstOpens (benchmark::State& state, bool juceReady)
     {
         const auto width = (int) state.range (0);
         std::vector<FirstOpenSample> samples;
@@ -363,7 +376,7 @@ namespace
         for (auto _ : state)
         {
             for (int i = 0; i < firstOpenSamples; ++i)
-                if (const auto sample = runFirstOpenChild (width); sample.toFirstFrameMs > 0.0)
+                if (const auto sample = runFirstOpenChild (width, juceReady); sample.toFirstFrameMs > 0.0)
                     samples.push_back (sample);
         }
 
@@ -385,9 +398,13 @@ namespace
         state.counters["min_ms"] = fastest->toFirstFrameMs;
         state.counters["max_ms"] = slowest->toFirstFrameMs;
         state.counters["construct_ms"] = median (&FirstOpenSample::constructionMs);
+        state.counters["cpu_ms"] = median (&FirstOpenSample::cpuMs);
         state.counters["samples"] = (double) samples.size();
         state.SetLabel (haveDisplay() ? "in a window" : "snapshot, no display");
     }
+
+    void EditorFirstOpen (benchmark::State& state)             { runFirstOpens (state, false); }
+    void EditorFirstOpenJuceReady (benchmark::State& state)    { runFirstOpens (state, true); }
 
     //==========================================================================================
     void PictureDecode (benchmark::State& state)
@@ -446,10 +463,21 @@ namespace editorbench
 
     int runEditorFirstOpenSample (const char* argument)
     {
-        const auto width = juce::String (argument).fromFirstOccurrenceOf (firstOpenOption, false, false).getIntValue();
+        const auto settings = juce::String (argument).fromFirstOccurrenceOf (firstOpenOption, false, false);
+        const auto width = settings.getIntValue();
         const auto processor = instanceWithEditorWidth (width);
 
+        // What JUCE sets up once per process at its first window and first font (its desktop,
+        // which asks the system for its theme, and its list of every installed font), made
+        // ahead, untimed: what remains is the editor's own part.
+        if (settings.endsWith (juceReadySuffix))
+        {
+            juce::Desktop::getInstance().getDisplays();
+            juce::Font (12.0f).getTypefacePtr();
+        }
+
         const auto start = Clock::now();
+        const auto cpuAtStart = processCpuMilliseconds();
         const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
         const auto constructionMs = millisecondsSince (start);
 
@@ -473,12 +501,14 @@ namespace editorbench
             benchmark::DoNotOptimize (picture);
         }
 
-        std::cout << "first-open " << millisecondsSince (start) << " " << constructionMs << std::endl;
+        std::cout << "first-open " << millisecondsSince (start) << " " << constructionMs << " "
+                  << processCpuMilliseconds() - cpuAtStart << std::endl;
         return editor->getWidth() == width ? 0 : 1;
     }
 }
 
 BENCHMARK (EditorFirstOpen)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorFirstOpenJuceReady)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (EditorIdle)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (EditorUnderAutomation)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (EditorWhilePlaying)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
