@@ -65,9 +65,9 @@ namespace
     {
         const auto scale = (float) state.range (0) / 100.0f;
         OrbifluxAudioProcessor processor;
-        const auto strip = juce::ImageCache::getFromMemory (OrbifluxBinaryData::knob_large_png,
-                                                            OrbifluxBinaryData::knob_large_pngSize);
-        zelvora::FilmStripKnob knob (strip, 128, *processor.getParameters()[2]);
+        const auto strip = zelvora::FilmStrip::fromPack (OrbifluxBinaryData::knob_large_zip,
+                                                         (size_t) OrbifluxBinaryData::knob_large_zipSize);
+        zelvora::FilmStripKnob knob (strip, *processor.getParameters()[2]);
         knob.setRange (0.0, 1.0, 0.0);
         knob.setSize (186, 170);
 

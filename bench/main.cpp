@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 #include "settings/PluginSettings.h"
+#include "EditorSamples.h"
 
 // Every processor built here runs its settings loader: keep the folder tree it creates in a
 // temporary folder, never in the user's real tree.
@@ -15,13 +16,22 @@ int main (int argc, char** argv)
     // Their processors have no news service: nothing here reaches the network.
     PluginSettings::setNewsServiceOverride ({});
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int result = 0;
+
+    if (argc == 2 && editorbench::isEditorFirstOpenSample (argv[1]))
+    {
+        result = editorbench::runEditorFirstOpenSample (argv[1]);
+    }
+    else
+    {
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
 
     PluginSettings::setBaseFolderOverride ({});
     root.deleteRecursively();
-    return 0;
+    return result;
 }

@@ -8,6 +8,8 @@
 # - Isolation: every executable with code of ours, and JUCE's LV2 TTL helper, links
 #   IsolatedDataHome.cpp, which roots the plug-in's folder tree in ORBIFLUX_TEST_DATA_HOME
 #   instead of the user's data folder. The plug-in targets themselves (Orbiflux*) never do.
+# - Headless build: JUCE's LV2 TTL helper also links HeadlessBuildStep.cpp, which takes the
+#   display away from it, so the build never depends on a display.
 
 option(ORBIFLUX_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" OFF)
 set(ORBIFLUX_TEST_DATA_HOME "${PROJECT_BINARY_DIR}/test-data-home" CACHE PATH
@@ -93,6 +95,10 @@ function(orbiflux_apply_own_code_rules)
             target_sources(${target} PRIVATE "${isolation_source}")
             set_property(SOURCE "${isolation_source}" TARGET_DIRECTORY ${target} APPEND PROPERTY
                          COMPILE_DEFINITIONS "ORBIFLUX_TEST_DATA_HOME_DEFAULT=\"${ORBIFLUX_TEST_DATA_HOME}\"")
+        endif()
+
+        if(target STREQUAL "juce_lv2_helper")
+            target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/HeadlessBuildStep.cpp")
         endif()
     endforeach()
 endfunction()

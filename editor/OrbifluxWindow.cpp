@@ -1,5 +1,4 @@
 #include "editor/OrbifluxWindow.h"
-#include "editor/EditorPictures.h"
 #include "engine/PluginProcessor.h"
 #include "OrbifluxBinaryData.h"
 
@@ -67,17 +66,20 @@ namespace zelvora
             { &QV_Orbiflux_Window::outGainSlider,    "outGainSlider",    Strip::small,       128, &OrbifluxAudioProcessor::outputGainParam,   true,  1120, 684 },
         };
 
-        juce::Image stripPicture (Strip strip)
+        // The strips are frame packs: a knob decodes only the frames it shows.
+        FilmStrip stripFrames (Strip strip)
         {
             using namespace OrbifluxBinaryData;
 
+            const auto pack = [] (const char* data, int size) { return FilmStrip::fromPack (data, (size_t) size); };
+
             switch (strip)
             {
-                case Strip::tremoloType: return loadPicture (knob_tremolo_type_png, knob_tremolo_type_pngSize);
-                case Strip::pannerType:  return loadPicture (knob_panner_type_png, knob_panner_type_pngSize);
-                case Strip::wave:        return loadPicture (knob_wave_png, knob_wave_pngSize);
-                case Strip::large:       return loadPicture (knob_large_png, knob_large_pngSize);
-                case Strip::small:       return loadPicture (knob_small_png, knob_small_pngSize);
+                case Strip::tremoloType: return pack (knob_tremolo_type_zip, knob_tremolo_type_zipSize);
+                case Strip::pannerType:  return pack (knob_panner_type_zip, knob_panner_type_zipSize);
+                case Strip::wave:        return pack (knob_wave_zip, knob_wave_zipSize);
+                case Strip::large:       return pack (knob_large_zip, knob_large_zipSize);
+                case Strip::small:       return pack (knob_small_zip, knob_small_zipSize);
             }
 
             return {};
@@ -89,12 +91,10 @@ namespace zelvora
 
     QV_Orbiflux_Window::QV_Orbiflux_Window (OrbifluxAudioProcessor& p)
         : processor (p),
-          settingsWindow (this, p.pluginSettings.get())
+          pendingBackground (OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize)
     {
-        orbiflux::waitForEditorPictures();
         random.setSeedRandomly();
         aboutBox.setProductTexts();
-        settingsWindow.applyProductVisibility();
 
         // Right after the processor was built its preset may still be on its way in (a host
         // restoring a session); the first refresh then labels the preset box again.
@@ -202,7 +202,7 @@ namespace zelvora
         newsButton->helpText = "News";
         newsButton->iconSize = 24;
 
-        backgroundImage = loadPicture (OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize);
+        backgroundImage = pendingBackground.get();
         background.setVisible (true);
         addChildComponent (background);
         background.setName ("Plugin BG");
@@ -257,7 +257,8 @@ namespace zelvora
         for (const auto& row : knobRows)
         {
             auto& knob = this->*(row.member);
-            knob = std::make_unique<FilmStripKnob> (stripPicture (row.strip), row.frames, *(processor.*(row.parameter)));
+            knob = std::make_unique<FilmStripKnob> (stripFrames (row.strip), *(processor.*(row.parameter)));
+            jassert (knob->numFrames == row.frames);
             knob->setVisible (true);
             addChildComponent (*knob);
             knob->setName (row.name);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
+#include "editor/AsyncCachedPicture.h"
 #include "editor/HiddenTextHelper.h"
 #include "editor/QV_NewAboutComponent.h"
 #include "editor/PluginLookAndFeel.h"
@@ -57,15 +58,27 @@ namespace zelvora
 
         static constexpr const char* saveDialogTitle = "Save Preset";
 
+        // The logo menu's "Settings": makes the settings window when there is none yet, and
+        // shows it.
+        void showSettingsWindow();
+
         //==============================================================================
         OrbifluxAudioProcessor& processor;
         HiddenTextHelper hiddenTextHelper;
         bool refreshPresetOnFirstTick = false;
+
+        // The background is the one large picture the panel shows whole: its decode runs on a
+        // worker from the panel's first moment, alongside the building of everything else.
+        AsyncCachedPicture pendingBackground;
         juce::Image backgroundImage;
         QV_ScaledImage background;
         std::unique_ptr<pluginLookAndFeel> lookAndFeel;
         QV_NewAboutComponent aboutBox;
-        QV_SettingsWindow settingsWindow;
+
+        // Made the first time the user picks "Settings", with the settings as they are then,
+        // and kept with the panel from there on: until then the editor has no settings window
+        // at all, on the screen or off it.
+        std::unique_ptr<QV_SettingsWindow> settingsWindow;
         std::unique_ptr<juce::Drawable> logo;
         QV_ComboBox logoMenu;
         std::unique_ptr<QV_TextButton> prevButton, nextButton, saveButton, delButton,

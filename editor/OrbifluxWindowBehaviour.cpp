@@ -125,6 +125,17 @@ namespace zelvora
         processor.currentPresetIndex = (float) index;
     }
 
+    void QV_Orbiflux_Window::showSettingsWindow()
+    {
+        if (settingsWindow == nullptr)
+        {
+            settingsWindow = std::make_unique<QV_SettingsWindow> (this, processor.pluginSettings.get());
+            settingsWindow->applyProductVisibility();
+        }
+
+        settingsWindow->showWindow();
+    }
+
     void QV_Orbiflux_Window::chooseLogoMenuItem (int itemId)
     {
         const auto address = linkAddressFor (itemId);
@@ -139,7 +150,7 @@ namespace zelvora
         }
         else if (itemId == 5)
         {
-            settingsWindow.showWindow();
+            showSettingsWindow();
         }
         else if (itemId >= 203 && itemId <= 205)
         {

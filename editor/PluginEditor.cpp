@@ -64,6 +64,11 @@ OrbifluxAudioProcessorEditor::OrbifluxAudioProcessorEditor (OrbifluxAudioProcess
     }
 
     startTimer (50);
+
+    // The scope's own 50 ms timer is started again at the same moment, so both fall due in
+    // the same pass of JUCE's timer thread: one wake-up of the timer and message threads per
+    // tick instead of two.
+    mainPanel->xyScope->startTimer (zelvora::QV_XYScope::refreshIntervalMs);
 }
 
 OrbifluxAudioProcessorEditor::~OrbifluxAudioProcessorEditor()

@@ -1,6 +1,4 @@
 #include "engine/PluginProcessor.h"
-#include "editor/EditorPictures.h"
-#include "editor/PluginEditor.h"
 
 namespace
 {
@@ -18,7 +16,6 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
                std::begin (noteDivisionBeats));
 
     creationTimeMs = juce::Time::getMillisecondCounter();
-    orbiflux::prepareEditorPictures();
 
     pluginSettings = std::make_unique<PluginSettings>();
 
@@ -79,10 +76,10 @@ bool OrbifluxAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* OrbifluxAudioProcessor::createEditor()
 {
-    return new OrbifluxAudioProcessorEditor (*this);
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
-bool OrbifluxAudioProcessor::hasEditor() const { return true; }
+bool OrbifluxAudioProcessor::hasEditor() const { return editorFactory != nullptr; }
 int OrbifluxAudioProcessor::getNumPrograms() { return 1; }
 int OrbifluxAudioProcessor::getCurrentProgram() { return 0; }
 void OrbifluxAudioProcessor::setCurrentProgram (int) {}

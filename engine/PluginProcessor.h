@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "engine/Parameters.h"
@@ -73,6 +74,13 @@ public:
     void setCurrentPresetName (const juce::String& name);
 
     static constexpr const char* versionString = "1.4.1";
+
+    // Makes this instance's editor. The processor knows nothing of the editor: whoever creates
+    // the instance and shows it (the plug-in's entry point, a test, a tool) supplies it, so
+    // nothing of the editor is loaded, decoded or started before a host asks for a window.
+    // Without one the instance has no editor.
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (OrbifluxAudioProcessor&)>;
+    EditorFactory editorFactory;
 
     //==============================================================================
     // Member record, in declaration order.

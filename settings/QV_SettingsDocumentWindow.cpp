@@ -5,8 +5,6 @@ namespace zelvora
     QV_SettingsDocumentWindow::QV_SettingsDocumentWindow()
         : juce::DocumentWindow ("Settings", juce::Colours::grey, juce::DocumentWindow::closeButton, false)
     {
-        if (desktopAvailable())
-            addToDesktop();
     }
 
     QV_SettingsDocumentWindow::~QV_SettingsDocumentWindow() = default;
@@ -14,6 +12,16 @@ namespace zelvora
     void QV_SettingsDocumentWindow::closeButtonPressed()
     {
         setVisible (false);
+    }
+
+    void QV_SettingsDocumentWindow::visibilityChanged()
+    {
+        juce::DocumentWindow::visibilityChanged();
+
+        // A hidden window keeps no native window: nothing of it can reach the screen, and it
+        // costs the window system nothing while the editor stays open.
+        if (! isVisible() && isOnDesktop())
+            removeFromDesktop();
     }
 
     bool QV_SettingsDocumentWindow::desktopAvailable()

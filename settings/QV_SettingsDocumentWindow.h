@@ -4,8 +4,10 @@
 
 namespace zelvora
 {
-    // The settings window's top-level window. Its close button only hides it: nothing is
-    // saved and nothing is reset.
+    // The settings window's top-level window. It is put on the desktop only while it is shown:
+    // until the user asks for it there is no native window at all, and hiding it (the close
+    // button, "Cancel", "Save") takes the native window away again. Nothing is saved and
+    // nothing is reset by closing it.
     class QV_SettingsDocumentWindow : public juce::DocumentWindow
     {
     public:
@@ -13,6 +15,7 @@ namespace zelvora
         ~QV_SettingsDocumentWindow() override;
 
         void closeButtonPressed() override;
+        void visibilityChanged() override;
 
         // Whether top-level windows can be made here (there is no display in a headless run).
         static bool desktopAvailable();

@@ -25,9 +25,15 @@ namespace zelvora
         documentWindow.setAlwaysOnTop (true);
         documentWindow.setContentNonOwned (&settingsGUI, true);
 
-        // Centring asks the desktop for the monitor area; without a display keep the position.
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        // The native window is made only here, once the window has its content, size and
+        // place, so it appears whole; without a display the window stays a plain component.
+        if (QV_SettingsDocumentWindow::desktopAvailable())
+        {
             documentWindow.centreAroundComponent (ownerPanel, settingsGUI.getWidth(), settingsGUI.getHeight());
+
+            if (! documentWindow.isOnDesktop())
+                documentWindow.addToDesktop();
+        }
 
         documentWindow.setVisible (true);
     }

@@ -9,7 +9,8 @@ class PluginSettings;
 namespace zelvora
 {
     // Holds the settings window, built hidden with the panel and living as long as it. It is
-    // never shown itself: showWindow puts the content into the floating document window.
+    // never shown itself: showWindow puts the content into the floating document window, which
+    // has a native window only while it is shown.
     class QV_SettingsWindow : public juce::Component
     {
     public:

@@ -27,6 +27,7 @@ TEST (EditorLifecycle, OpenedAndClosedFiftyTimesLeavesNothingBehind)
     testsupport::ScopedBaseFolder tree;
     writePreset (tree.presetsFolder().getChildFile ("Factory/00 - INIT.zvp"));
     OrbifluxAudioProcessor processor;
+    orbiflux::attachEditor (processor);
 
     const int desktopWindows = juce::Desktop::getInstance().getNumComponents();
     openAndClose (processor, 50);
@@ -40,6 +41,7 @@ TEST (EditorLifecycle, OpenedAndClosedFiftyTimesWhileAudioRuns)
 {
     testsupport::ScopedBaseFolder tree;
     OrbifluxAudioProcessor processor;
+    orbiflux::attachEditor (processor);
     processor.prepareToPlay (48000.0, 256);
 
     std::atomic<bool> running { true };

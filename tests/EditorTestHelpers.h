@@ -14,6 +14,7 @@
 #include "editor/UserDialogs.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "plugin/PluginInstance.h"
 
 namespace editor_test
 {
@@ -86,7 +87,7 @@ namespace editor_test
             for (const auto& relative : presetFiles)
                 writePreset (tree.presetsFolder().getChildFile (relative));
 
-            processor = std::make_unique<OrbifluxAudioProcessor>();
+            processor = orbiflux::createPluginInstance();
             openEditor();
         }
 

@@ -168,7 +168,7 @@ TEST (EditorWindow, UnderTheLv2WrapperThePanelFitsWhateverWindowTheHostGives)
     // ratio and limits that fits, centred on the panel's colour.
     testsupport::ScopedBaseFolder tree;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    auto processor = std::make_unique<OrbifluxAudioProcessor>();
+    auto processor = orbiflux::createPluginInstance();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     std::unique_ptr<OrbifluxAudioProcessorEditor> editor (dynamic_cast<OrbifluxAudioProcessorEditor*> (processor->createEditor()));
     ASSERT_NE (editor, nullptr);

@@ -42,7 +42,13 @@ namespace
 
         FilmStripKnob& addKnob (const juce::Image& strip, int frames, const juce::String& id, bool withBubble)
         {
-            knobs.push_back (std::make_unique<FilmStripKnob> (strip, frames, parameter (id)));
+            return addKnob (zelvora::FilmStrip (strip, frames), id, withBubble);
+        }
+
+        FilmStripKnob& addKnob (const zelvora::FilmStrip& strip, const juce::String& id, bool withBubble)
+        {
+            const auto frames = strip.getNumFrames();
+            knobs.push_back (std::make_unique<FilmStripKnob> (strip, parameter (id)));
             auto& knob = *knobs.back();
             panel.addAndMakeVisible (knob);
             knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
@@ -53,7 +59,7 @@ namespace
             const auto interval = frames <= 11 ? (double) (1.0f / (float) (frames - 1)) : 0.0;
             knob.setRange (0.0, 1.0, interval);
             knob.setDoubleClickReturnValue (true, parameter (id).getDefaultValue());
-            knob.setBounds (400, 300, strip.getWidth(), strip.getHeight() / frames);
+            knob.setBounds (400, 300, strip.getFrameWidth(), strip.getFrameHeight());
             knob.lockable = true;
             return knob;
         }
@@ -379,30 +385,92 @@ TEST_F (KnobFixture, DestroyingTheKnobWithItsMenuOpenClosesItWithoutEffect)
     EXPECT_FALSE (param.isLocked());
 }
 
-TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndAreDecodedOnce)
+// The embedded strips are frame packs: knobs made from the same pack share its frames, and a
+// frame is decoded only once a knob shows it, whichever knob that is.
+TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndDecodeOnlyShownFrames)
 {
-    struct Case { const void* data; int size; int frames; int width, height; };
+    struct Case { const char* data; int size; int frames; int width, height; };
     const Case cases[] = {
-        { OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 7, 170, 170 },
-        { OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 11, 187, 170 },
-        { OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, 186, 170 },
-        { OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 3, 186, 168 },
-        { OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, 66, 66 },
+        { OrbifluxBinaryData::knob_tremolo_type_zip, OrbifluxBinaryData::knob_tremolo_type_zipSize, 7, 170, 170 },
+        { OrbifluxBinaryData::knob_wave_zip, OrbifluxBinaryData::knob_wave_zipSize, 11, 187, 170 },
+        { OrbifluxBinaryData::knob_large_zip, OrbifluxBinaryData::knob_large_zipSize, 128, 186, 170 },
+        { OrbifluxBinaryData::knob_panner_type_zip, OrbifluxBinaryData::knob_panner_type_zipSize, 3, 186, 168 },
+        { OrbifluxBinaryData::knob_small_zip, OrbifluxBinaryData::knob_small_zipSize, 128, 66, 66 },
     };
 
     for (const auto& c : cases)
     {
-        const auto strip = juce::ImageCache::getFromMemory (c.data, c.size);
-        auto& first = addKnob (strip, c.frames, "MIX", false);
-        auto& second = addKnob (juce::ImageCache::getFromMemory (c.data, c.size), c.frames, "IGAIN", false);
+        const auto pack = [&c] { return zelvora::FilmStrip::fromPack (c.data, (size_t) c.size); };
+        auto& first = addKnob (pack(), "MIX", false);
+        auto& second = addKnob (pack(), "IGAIN", false);
+        EXPECT_EQ (first.numFrames, c.frames);
         EXPECT_EQ (first.frameWidth, c.width);
         EXPECT_EQ (first.frameHeight, c.height);
-        EXPECT_EQ (strip.getHeight(), c.height * c.frames) << "no rows left over";
-        EXPECT_EQ (first.filmStrip.getPixelData(), second.filmStrip.getPixelData()) << "one decoded strip, shared";
+        EXPECT_TRUE (first.filmStrip.sharesFramesWith (second.filmStrip)) << "one set of frames, shared";
+        EXPECT_EQ (first.filmStrip.getNumDecodedFrames(), 0) << "nothing decoded before it is shown";
 
         first.setValue (1.0, juce::dontSendNotification);
+        second.setValue (1.0, juce::dontSendNotification);
         EXPECT_GT (countOpaquePixels (render (first)), c.width * c.height / 10) << "the last frame is drawn";
+        render (second);
+        EXPECT_EQ (first.filmStrip.getNumDecodedFrames(), 1) << "only the frame shown, once for both knobs";
+
+        first.setValue (0.0, juce::dontSendNotification);
+        render (first);
+        EXPECT_EQ (second.filmStrip.getNumDecodedFrames(), 2);
+        knobs.clear();
     }
+
+    // Not a pack: no strip, and a knob on it draws nothing.
+    const char notAPack[] = "PK but not an archive";
+    EXPECT_FALSE (zelvora::FilmStrip::fromPack (notAPack, sizeof (notAPack)).isValid());
+    EXPECT_FALSE (zelvora::FilmStrip::fromPack (OrbifluxBinaryData::background_png, (size_t) OrbifluxBinaryData::background_pngSize).isValid());
+}
+
+// In the scaled panel a knob copies its frame as drawn once at that scale instead of
+// resampling it on every repaint: the pixels must be exactly those of drawing the frame through
+// the panel's scale, at the editor's three window widths.
+TEST_F (KnobFixture, ScaledKnobShowsThePixelsOfItsFrameDrawnThroughTheScale)
+{
+    const auto strip = zelvora::FilmStrip::fromPack (OrbifluxBinaryData::knob_large_zip, (size_t) OrbifluxBinaryData::knob_large_zipSize);
+    auto& knob = addKnob (strip, "TDEPTH", false);
+    juce::Component window;
+    window.setSize (1440, 577);
+    window.addAndMakeVisible (panel);
+
+    // Corners on whole device pixels, and between them: at 0.75 the knob at x 458 starts
+    // half-way into a pixel, at a third of the size a third of the way.
+    for (const auto scale : { 640.0f / 1920.0f, 0.5f, 0.75f })
+    for (const auto left : { 400, 458 })
+    for (const auto value : { 0.0, 0.37, 1.0, 0.37 })
+    {
+        {
+            panel.setTransform (juce::AffineTransform::scale (scale));
+            knob.setTopLeftPosition (left, 472);
+            SCOPED_TRACE (juce::String (scale) + " " + juce::String (left) + " " + juce::String (value));
+            knob.setValue (value, juce::dontSendNotification);
+            const auto shown = window.createComponentSnapshot (window.getLocalBounds());
+
+            juce::Image expected (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+            {
+                juce::Graphics g (expected);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                const auto frame = strip.getFrame (knob.getFrameIndex());
+                g.drawImage (frame.image, knob.getX(), knob.getY(), strip.getFrameWidth(), strip.getFrameHeight(),
+                             frame.area.getX(), frame.area.getY(), frame.area.getWidth(), frame.area.getHeight());
+            }
+
+            int differing = 0;
+            for (int y = 0; y < shown.getHeight(); ++y)
+                for (int x = 0; x < shown.getWidth(); ++x)
+                    differing += shown.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+            EXPECT_GT (countOpaquePixels (shown), 1000);
+        }
+    }
+
+    window.removeChildComponent (&panel);
 }
 
 TEST_F (KnobFixture, ValueBubbleDrawsItsTextInARoundedBox)

@@ -314,6 +314,37 @@ TEST (PanelControls, LogoMenuLinksLeadToTheMakersOwnSite)
     EXPECT_EQ (desktop.opened, juce::StringArray { zelvora::QV_Orbiflux_Window::linkAddressFor (100) });
 }
 
+// The settings window exists only once the user has picked "Settings": made then, with the
+// settings as they are at that moment, and the same window (with what it holds) every later time.
+TEST (PanelControls, SettingsWindowIsMadeWhenFirstPickedAndKept)
+{
+    EditorFixture f;
+    auto& panel = f.panel();
+    EXPECT_EQ (panel.settingsWindow, nullptr);
+
+    f.processor->pluginSettings->guiSizeSaved = true;
+    panel.logoMenu.setSelectedId (5, juce::sendNotificationSync);
+    pumpMessages();
+
+    ASSERT_NE (panel.settingsWindow, nullptr);
+    auto* window = panel.settingsWindow.get();
+    EXPECT_TRUE (window->documentWindow.isVisible());
+    EXPECT_EQ (window->documentWindow.getContentComponent(), &window->settingsGUI);
+    EXPECT_TRUE (window->settingsGUI.guiSizeToggle.getToggleState());
+    EXPECT_TRUE (window->settingsGUI.presetsRow.isVisible());
+    EXPECT_FALSE (window->settingsGUI.samplesRow.isVisible());
+    EXPECT_EQ (panel.logoMenu.getSelectedId(), 0);
+
+    f.click (window->settingsGUI.cancelButton);
+    EXPECT_FALSE (window->documentWindow.isVisible());
+    f.processor->pluginSettings->guiSizeSaved = false;
+    panel.logoMenu.setSelectedId (5, juce::sendNotificationSync);
+    pumpMessages();
+    EXPECT_EQ (panel.settingsWindow.get(), window);
+    EXPECT_TRUE (window->documentWindow.isVisible());
+    EXPECT_TRUE (window->settingsGUI.guiSizeToggle.getToggleState()) << "it shows what it held";
+}
+
 TEST (PanelControls, BellSitsAboveTheCanvasAndTakesTheNewsOncePerPanel)
 {
     EditorFixture f;

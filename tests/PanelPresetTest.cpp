@@ -114,7 +114,7 @@ TEST (PanelPresets, SavingOutsideTheTreeKeepsTheNamedPresetMarkedModifiedAlsoAft
     juce::MemoryBlock state;
     f.editor.reset();
     f.processor->getStateInformation (state);
-    f.processor = std::make_unique<OrbifluxAudioProcessor>();
+    f.processor = orbiflux::createPluginInstance();
     f.processor->setStateInformation (state.getData(), (int) state.getSize());
     f.openEditor();
 

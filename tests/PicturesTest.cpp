@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "OrbifluxBinaryData.h"
+#include "editor/AsyncCachedPicture.h"
+#include "editor/widgets/FilmStrip.h"
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -27,19 +30,42 @@ namespace
 
     const PictureCase pictureCases[] = {
         { "background", OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize, 1920, 770, 1, false },
-        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 170, 1190, 7, true },
-        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 186, 504, 3, true },
-        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 187, 1870, 11, true },
-        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 186, 21760, 128, true },
-        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 66, 8448, 128, true },
+        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_zip, OrbifluxBinaryData::knob_tremolo_type_zipSize, 170, 1190, 7, true },
+        { "panner type", OrbifluxBinaryData::knob_panner_type_zip, OrbifluxBinaryData::knob_panner_type_zipSize, 186, 504, 3, true },
+        { "wave", OrbifluxBinaryData::knob_wave_zip, OrbifluxBinaryData::knob_wave_zipSize, 187, 1870, 11, true },
+        { "large", OrbifluxBinaryData::knob_large_zip, OrbifluxBinaryData::knob_large_zipSize, 186, 21760, 128, true },
+        { "small", OrbifluxBinaryData::knob_small_zip, OrbifluxBinaryData::knob_small_zipSize, 66, 8448, 128, true },
         { "toggle off", OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize, 74, 84, 1, true },
         { "toggle on", OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize, 74, 84, 1, true },
         { "about logo", OrbifluxBinaryData::about_logo_png, OrbifluxBinaryData::about_logo_pngSize, 165, 32, 1, false },
     };
 
+    // A picture, or a knob strip's frame pack with its frames stacked top to bottom, pixel for
+    // pixel as the knob draws them.
     juce::Image decode (const char* data, int size)
     {
-        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        if (size < 4 || std::memcmp (data, "PK\x03\x04", 4) != 0)
+            return juce::ImageFileFormat::loadFrom (data, (size_t) size);
+
+        const auto strip = zelvora::FilmStrip::fromPack (data, (size_t) size);
+
+        if (! strip.isValid())
+            return {};
+
+        const auto w = strip.getFrameWidth(), h = strip.getFrameHeight();
+        juce::Image stacked (juce::Image::ARGB, w, h * strip.getNumFrames(), true);
+        const juce::Image::BitmapData out (stacked, juce::Image::BitmapData::writeOnly);
+
+        for (int k = 0; k < strip.getNumFrames(); ++k)
+        {
+            const auto frame = strip.getFrame (k).image.convertedToFormat (juce::Image::ARGB);
+            const juce::Image::BitmapData in (frame, juce::Image::BitmapData::readOnly);
+
+            for (int y = 0; y < h; ++y)
+                std::memcpy (out.getLinePointer (k * h + y), in.getLinePointer (y), (size_t) w * sizeof (juce::PixelARGB));
+        }
+
+        return stacked;
     }
 
     juce::Image frameOf (const juce::Image& strip, int frames, int k)
@@ -138,14 +164,14 @@ TEST (Pictures, KnobPointersSitAtTheAnglesOfTheirLegends)
 
     const auto rotary = [] (int k) { return -135.0f + 270.0f * (float) k / 127.0f; };
     const StripCase strips[] = {
-        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 7,
+        { "tremolo type", OrbifluxBinaryData::knob_tremolo_type_zip, OrbifluxBinaryData::knob_tremolo_type_zipSize, 7,
           { 93.0f, 85.0f }, 32.0f, [] (int k) { return -135.0f + 45.0f * (float) k; } },
-        { "panner type", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 3,
+        { "panner type", OrbifluxBinaryData::knob_panner_type_zip, OrbifluxBinaryData::knob_panner_type_zipSize, 3,
           { 93.0f, 85.0f }, 32.0f, [] (int k) { return -45.0f + 45.0f * (float) k; } },
-        { "wave", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 11,
+        { "wave", OrbifluxBinaryData::knob_wave_zip, OrbifluxBinaryData::knob_wave_zipSize, 11,
           { 93.0f, 85.0f }, 32.0f, [] (int k) { return -135.0f + 27.0f * (float) k; } },
-        { "large", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, { 93.0f, 85.0f }, 42.0f, rotary },
-        { "small", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, { 33.0f, 33.0f }, 18.5f, rotary, 6.0f },
+        { "large", OrbifluxBinaryData::knob_large_zip, OrbifluxBinaryData::knob_large_zipSize, 128, { 93.0f, 85.0f }, 42.0f, rotary },
+        { "small", OrbifluxBinaryData::knob_small_zip, OrbifluxBinaryData::knob_small_zipSize, 128, { 33.0f, 33.0f }, 18.5f, rotary, 6.0f },
     };
 
     for (const auto& strip : strips)
@@ -264,4 +290,29 @@ TEST (Pictures, FaceplateScalesSurroundTheRotaryKnobsWhereThePanelPutsThem)
         for (float degrees = 0.0f; degrees < 360.0f; degrees += 15.0f)
             EXPECT_LT (brightness (centre, knob.scaleRadius * 0.6f, degrees), 0.3f) << degrees;
     }
+}
+
+// The background is decoded on a worker while the editor is built, and handed over through
+// JUCE's image cache under the key juce::ImageCache::getFromMemory uses: a later editor, or a
+// later getFromMemory, finds it decoded and decodes nothing.
+TEST (Pictures, BackgroundDecodedBesideTheBuildLandsInTheImageCache)
+{
+    const auto* data = OrbifluxBinaryData::background_png;
+    const auto size = OrbifluxBinaryData::background_pngSize;
+    juce::ImageCache::releaseUnusedImages();
+    ASSERT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isNull());
+
+    {
+        const auto picture = zelvora::AsyncCachedPicture (data, size).get();
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1920, 770));
+        EXPECT_EQ (juce::ImageCache::getFromMemory (data, size).getPixelData(), picture.getPixelData());
+        EXPECT_EQ (zelvora::AsyncCachedPicture (data, size).get().getPixelData(), picture.getPixelData());
+    }
+
+    // An editor gone before it needed the picture: the worker is waited for, and its picture
+    // is not left in the cache.
+    juce::ImageCache::releaseUnusedImages();
+    { zelvora::AsyncCachedPicture unused (data, size); }
+    EXPECT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isNull());
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include "engine/PluginProcessor.h"
 #include "AaxClientStandIn.h"
+#include "TestSupport.h"
+#include "plugin/PluginInstance.h"
+#include "OrbifluxBinaryData.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <set>
 
 using juce::AudioChannelSet;
 
@@ -18,6 +23,19 @@ namespace
         layout.outputBuses.add (out);
         return layout;
     }
+
+    // The names of the process's threads, but JUCE's timer thread (the news timer may be the
+    // first timer of the process).
+    std::multiset<juce::String> threadNames()
+    {
+        std::multiset<juce::String> names;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (const auto name = task.getChildFile ("comm").loadFileAsString().trim(); name != "JUCE Timer")
+                names.insert (name);
+
+        return names;
+    }
 }
 
 TEST (ProcessorShell, FreshInstanceReportsIdentityAndDefaults)
@@ -32,7 +50,7 @@ TEST (ProcessorShell, FreshInstanceReportsIdentityAndDefaults)
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_TRUE (p.hasEditor());
+    EXPECT_FALSE (p.hasEditor()) << "the editor comes from whoever creates the instance";
     EXPECT_EQ (p.getBypassParameter(), nullptr);
     EXPECT_EQ (p.editorWidth.load(), 960);
     EXPECT_EQ (p.editorHeight.load(), 385);
@@ -51,6 +69,35 @@ TEST (ProcessorShell, FreshInstanceReportsIdentityAndDefaults)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
     EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
+}
+
+// Hosts build instances for scans, offline renders and sessions that never open a window: an
+// instance loads, decodes and starts nothing of the editor. The editor comes from the plug-in's
+// entry point, only when a window is asked for.
+TEST (ProcessorShell, InstanceDoesNoEditorWorkUntilAWindowIsAskedFor)
+{
+    testsupport::ScopedBaseFolder tree;
+    tree.settingsFolder().createDirectory();
+    ASSERT_TRUE (tree.settingsFile().replaceWithText (
+        "<ZELPLG_1148872802_Plugin_Settings pluginName=\"Orbiflux\" settingsVersion=\"3\" newsfeedDisabled=\"1\"/>"));
+
+    juce::ImageCache::releaseUnusedImages();   // whatever editors of earlier tests left
+    const auto threadsBefore = threadNames();
+    const auto backgroundKey = (juce::int64) (juce::pointer_sized_int) OrbifluxBinaryData::background_png;
+
+    {
+        OrbifluxAudioProcessor bare;
+        EXPECT_EQ (threadNames(), threadsBefore) << "no thread started (the news feed is off)";
+        EXPECT_TRUE (juce::ImageCache::getFromHashCode (backgroundKey).isNull()) << "no picture decoded";
+        EXPECT_EQ (bare.createEditor(), nullptr);
+    }
+
+    const auto instance = orbiflux::createPluginInstance();
+    EXPECT_EQ (threadNames(), threadsBefore);
+    ASSERT_TRUE (instance->hasEditor());
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 960);
 }
 
 TEST (ProcessorShell, PluginIdentityMacros)

@@ -1,5 +1,7 @@
 #include "editor/widgets/FilmStripKnob.h"
 #include "engine/Parameters.h"
+#include <cmath>
+#include <optional>
 
 namespace zelvora
 {
@@ -10,18 +12,19 @@ namespace zelvora
     {
     }
 
-    FilmStripKnob::FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& boundParameter)
-        : numFrames (frameCount),
+    FilmStripKnob::FilmStripKnob (const FilmStrip& strip, juce::AudioProcessorParameter& boundParameter)
+        : numFrames (strip.getNumFrames()),
           filmStrip (strip),
+          frameWidth (strip.getFrameWidth()),
+          frameHeight (strip.getFrameHeight()),
           parameter (&dynamic_cast<QV_FloatParameterBase&> (boundParameter))
     {
         setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    }
 
-        if (filmStrip.isValid() && numFrames > 0)
-        {
-            frameWidth = filmStrip.getWidth();
-            frameHeight = filmStrip.getHeight() / numFrames;
-        }
+    FilmStripKnob::FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& boundParameter)
+        : FilmStripKnob (FilmStrip (strip, frameCount), boundParameter)
+    {
     }
 
     FilmStripKnob::~FilmStripKnob()
@@ -52,9 +55,58 @@ namespace zelvora
         if (frameWidth <= 0 || frameHeight <= 0)
             return;
 
-        // One sub-rectangle of the already decoded strip; nothing is decoded or copied here.
-        g.drawImage (filmStrip, 0, 0, getWidth(), getHeight(),
-                     0, getFrameIndex() * frameHeight, frameWidth, frameHeight);
+        const auto index = getFrameIndex();
+
+        // In the scaled panel, drawing a frame resamples it on every repaint; the frame as it was
+        // drawn once at this scale and place within a device pixel is copied instead, pixel for
+        // pixel the same.
+        if (const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor(); scale != 1.0f)
+        {
+            if (const auto offset = offsetInDevicePixel (scale))
+            {
+                if (const auto scaled = filmStrip.getScaledFrame (index, scale, *offset); scaled.isValid())
+                {
+                    // Placed a hair past the whole pixel, so that rounding cannot put it a
+                    // pixel short: the renderer then copies instead of resampling.
+                    const auto corner = (juce::Point<float> (copyBias, copyBias) - *offset) / scale;
+                    g.drawImageTransformed (scaled, juce::AffineTransform::scale (1.0f / scale).translated (corner));
+                    return;
+                }
+            }
+        }
+
+        // A frame of a pack is decoded the first time any knob shows it, then kept with the pack.
+        const auto frame = filmStrip.getFrame (index);
+
+        if (frame.image.isValid())
+            g.drawImage (frame.image, 0, 0, getWidth(), getHeight(),
+                         frame.area.getX(), frame.area.getY(), frame.area.getWidth(), frame.area.getHeight());
+    }
+
+    std::optional<juce::Point<float>> FilmStripKnob::offsetInDevicePixel (float deviceScale) const
+    {
+        // Drawn at frame size, through no scale but the one to the device (no scale of the
+        // screen of its own), from a corner at a fixed place within a device pixel.
+        if (getWidth() != frameWidth || getHeight() != frameHeight
+             || std::abs (getApproximateScaleFactorForComponent (this) - deviceScale) > 1.0e-6f)
+            return std::nullopt;
+
+        // The corner's place within its pixel, in 1/64 pixel steps; a place between those
+        // is drawn directly.
+        const auto corner = localPointToGlobal (juce::Point<float>());
+        const auto fraction = [] (float v) -> std::optional<float>
+        {
+            const auto f = v - std::floor (v);
+            const auto step = std::round (f * 64.0f) / 64.0f;
+            return std::abs (f - step) < 1.0e-4f ? std::optional<float> (step < 1.0f ? step : 0.0f) : std::nullopt;
+        };
+
+        const auto x = fraction (corner.x), y = fraction (corner.y);
+
+        if (! x || ! y)
+            return std::nullopt;
+
+        return juce::Point<float> (*x, *y);
     }
 
     juce::String FilmStripKnob::getTextFromValue (double value)

@@ -3,15 +3,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
+#include <optional>
+#include "editor/widgets/FilmStrip.h"
 #include "editor/widgets/QV_PopupBubble.h"
 
 class QV_FloatParameterBase;
 
 namespace zelvora
 {
-    // A rotary slider drawn as one frame of a pre-rendered film strip (frames stacked top to
-    // bottom, frame 0 at the top). Bound to one parameter for its value text and its lock; it
-    // never writes the parameter's value itself (the panel turns its gestures into host edits).
+    // A rotary slider drawn as one frame of a pre-rendered film strip (frame 0 for the lowest
+    // value). Bound to one parameter for its value text and its lock; it never writes the
+    // parameter's value itself (the panel turns its gestures into host edits).
     class FilmStripKnob : public juce::Slider,
                           private juce::Timer
     {
@@ -24,6 +26,9 @@ namespace zelvora
         };
 
         // Throws std::bad_cast when the parameter is not one of the plug-in's own.
+        FilmStripKnob (const FilmStrip& strip, juce::AudioProcessorParameter& parameter);
+
+        // From one picture with `frameCount` frames stacked top to bottom, frame 0 at the top.
         FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& parameter);
         ~FilmStripKnob() override;
 
@@ -59,7 +64,7 @@ namespace zelvora
         bool lockable = false;
         bool unlockAllRequested = false;
         const int numFrames;
-        juce::Image filmStrip;
+        FilmStrip filmStrip;
         int frameWidth = 0;
         int frameHeight = 0;
         QV_FloatParameterBase* parameter = nullptr;
@@ -70,6 +75,8 @@ namespace zelvora
         static constexpr int bubbleAfterReleaseMs = 300;
 
     private:
+        std::optional<juce::Point<float>> offsetInDevicePixel (float deviceScale) const;
+        static constexpr float copyBias = 1.0f / 512.0f;
         void timerCallback() override;
         void showBubble (int periodMs);
         void refreshBubble();

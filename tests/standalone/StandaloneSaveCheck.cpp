@@ -26,6 +26,7 @@
 #include "editor/OrbifluxWindow.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "plugin/PluginInstance.h"
 #include "settings/PluginSettings.h"
 
 // Last: X11's macros (None, KeyPress, Status...) would break JUCE's declarations.
@@ -281,7 +282,8 @@ namespace
         }
 
         {
-            OrbifluxAudioProcessor processor;
+            const auto processorOwner = orbiflux::createPluginInstance();
+            auto& processor = *processorOwner;
             processor.setCurrentPresetName (currentPreset);
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
             editor->setSize (editorWidth, editorHeight);

@@ -70,16 +70,16 @@ namespace pictures
     // keep the knob at x = 93 rather than at their own middle.
     struct StripSpec
     {
-        const char* fileName;
+        const char* fileName;   // a frame pack: one PNG per frame, in a ZIP archive
         int frameWidth, frameHeight, numFrames;
         juce::Point<float> knobCentre;   // inside one frame
     };
 
-    inline const StripSpec tremoloTypeStrip { "knob_tremolo_type.png", 170, 170, tremoloTypeCount, { 93.0f, 85.0f } };
-    inline const StripSpec pannerTypeStrip  { "knob_panner_type.png", 186, 168, pannerTypeCount, { 93.0f, 85.0f } };
-    inline const StripSpec waveStrip        { "knob_wave.png", 187, 170, waveCount, { 93.0f, 85.0f } };
-    inline const StripSpec largeStrip       { "knob_large.png", 186, 170, rotaryFrameCount, { 93.0f, 85.0f } };
-    inline const StripSpec smallStrip       { "knob_small.png", 66, 66, rotaryFrameCount, { 33.0f, 33.0f } };
+    inline const StripSpec tremoloTypeStrip { "knob_tremolo_type.zip", 170, 170, tremoloTypeCount, { 93.0f, 85.0f } };
+    inline const StripSpec pannerTypeStrip  { "knob_panner_type.zip", 186, 168, pannerTypeCount, { 93.0f, 85.0f } };
+    inline const StripSpec waveStrip        { "knob_wave.zip", 187, 170, waveCount, { 93.0f, 85.0f } };
+    inline const StripSpec largeStrip       { "knob_large.zip", 186, 170, rotaryFrameCount, { 93.0f, 85.0f } };
+    inline const StripSpec smallStrip       { "knob_small.zip", 66, 66, rotaryFrameCount, { 33.0f, 33.0f } };
 
     // Knob sizes (radii in pixels).
     constexpr float pointerBodyRadius = 35.0f;

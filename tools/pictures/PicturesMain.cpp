@@ -1,7 +1,9 @@
 // orbiflux_pictures: draws every picture of the editor into resources/images/.
 //
 //   orbiflux_pictures <repo>/resources/images
-//       writes background.png, the five knob strips, the two toggles, about_logo.png, logo.svg
+//       writes background.png, the five knob strips (as frame packs: a ZIP archive of one PNG
+//       per frame, which the plug-in decodes frame by frame), the two toggles, about_logo.png,
+//       logo.svg
 //   orbiflux_pictures --preview <out-folder> <repo>/resources/images
 //       composites the pictures found in the images folder the way the panel places them, at
 //       the editor's three window sizes (640, 960, 1440 wide) and at full size, for a look.
@@ -12,6 +14,7 @@
 #include "Faceplate.h"
 #include "Knobs.h"
 #include "WordMark.h"
+#include "editor/widgets/FilmStrip.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
 
@@ -31,16 +34,61 @@ namespace
         return ok;
     }
 
+    // A strip as a frame pack: frame k as "frame-kkk.png", stored uncompressed (the PNGs are
+    // compressed already) with a fixed time, so the same pictures give the same bytes.
+    bool writeFramePack (const juce::Image& strip, const StripSpec& spec, const juce::File& file)
+    {
+        juce::ZipFile::Builder pack;
+
+        for (int k = 0; k < spec.numFrames; ++k)
+        {
+            const auto frame = strip.getClippedImage ({ 0, k * spec.frameHeight, spec.frameWidth, spec.frameHeight }).createCopy();
+            juce::MemoryOutputStream png;
+
+            if (! juce::PNGImageFormat().writeImageToStream (frame, png))
+                return false;
+
+            pack.addEntry (new juce::MemoryInputStream (png.getMemoryBlock(), true), 0,
+                           "frame-" + juce::String (k).paddedLeft ('0', 3) + ".png", juce::Time (2000, 0, 1, 0, 0));
+        }
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        const auto ok = out.openedOk() && pack.writeToStream (out, nullptr);
+        out.flush();
+        std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << spec.numFrames << " frames of "
+                  << spec.frameWidth << " x " << spec.frameHeight << ", " << file.getSize() << " bytes)\n";
+        return ok;
+    }
+
+    // A frame pack read back as the plug-in reads it, its frames stacked top to bottom.
+    juce::Image loadStrip (const juce::File& folder, const StripSpec& spec)
+    {
+        juce::MemoryBlock data;
+
+        if (! folder.getChildFile (spec.fileName).loadFileAsData (data))
+            return {};
+
+        const auto strip = zelvora::FilmStrip::fromPack (data.getData(), data.getSize());
+        juce::Image stacked (juce::Image::ARGB, strip.getFrameWidth(), strip.getFrameHeight() * strip.getNumFrames(), true);
+        juce::Graphics g (stacked);
+
+        for (int k = 0; k < strip.getNumFrames(); ++k)
+            g.drawImageAt (strip.getFrame (k).image, 0, k * strip.getFrameHeight());
+
+        return stacked;
+    }
+
     bool writeAll (const juce::File& folder)
     {
         folder.createDirectory();
         bool ok = true;
         ok &= writePng (renderFaceplate(), folder.getChildFile ("background.png"));
-        ok &= writePng (renderTremoloTypeStrip(), folder.getChildFile (tremoloTypeStrip.fileName));
-        ok &= writePng (renderPannerTypeStrip(), folder.getChildFile (pannerTypeStrip.fileName));
-        ok &= writePng (renderWaveStrip(), folder.getChildFile (waveStrip.fileName));
-        ok &= writePng (renderLargeStrip(), folder.getChildFile (largeStrip.fileName));
-        ok &= writePng (renderSmallStrip(), folder.getChildFile (smallStrip.fileName));
+        ok &= writeFramePack (renderTremoloTypeStrip(), tremoloTypeStrip, folder.getChildFile (tremoloTypeStrip.fileName));
+        ok &= writeFramePack (renderPannerTypeStrip(), pannerTypeStrip, folder.getChildFile (pannerTypeStrip.fileName));
+        ok &= writeFramePack (renderWaveStrip(), waveStrip, folder.getChildFile (waveStrip.fileName));
+        ok &= writeFramePack (renderLargeStrip(), largeStrip, folder.getChildFile (largeStrip.fileName));
+        ok &= writeFramePack (renderSmallStrip(), smallStrip, folder.getChildFile (smallStrip.fileName));
         ok &= writePng (renderToggle (false), folder.getChildFile ("toggle_off.png"));
         ok &= writePng (renderToggle (true), folder.getChildFile ("toggle_on.png"));
         ok &= writePng (renderAboutLogo(), folder.getChildFile ("about_logo.png"));
@@ -104,8 +152,8 @@ namespace
         g.setFont (regularFont (20.0f));
         g.drawText (" - v1.4.1", 1387, 8, 496, 54, juce::Justification::right);
 
-        const auto large = load (largeStrip.fileName), small = load (smallStrip.fileName), wave = load (waveStrip.fileName);
-        const auto tremType = load (tremoloTypeStrip.fileName), panType = load (pannerTypeStrip.fileName);
+        const auto large = loadStrip (images, largeStrip), small = loadStrip (images, smallStrip), wave = loadStrip (images, waveStrip);
+        const auto tremType = loadStrip (images, tremoloTypeStrip), panType = loadStrip (images, pannerTypeStrip);
         drawKnob (g, tremType, { tremModePlace, 3.0 / 6.0 });
         drawKnob (g, wave, { tremLfoPlace, 0.0 });
         drawKnob (g, large, { tremRatePlace, 0.3 });
@@ -152,11 +200,10 @@ namespace
             g.addTransform (juce::AffineTransform::scale (2.0f));
             const auto load = [&images] (const char* name) { return juce::ImageFileFormat::loadFrom (images.getChildFile (name)); };
             int x = 5;
-            for (const auto& [name, frames, frame] : { std::tuple<const char*, int, int> { largeStrip.fileName, 128, 40 },
-                                                       { waveStrip.fileName, 11, 6 }, { smallStrip.fileName, 128, 90 } })
+            for (const auto& [spec, frame] : { std::pair<const StripSpec*, int> { &largeStrip, 40 }, { &waveStrip, 6 }, { &smallStrip, 90 } })
             {
-                const auto strip = load (name);
-                const auto h = strip.getHeight() / frames;
+                const auto strip = loadStrip (images, *spec);
+                const auto h = strip.getHeight() / spec->numFrames;
                 g.drawImage (strip, x, 5, strip.getWidth(), h, 0, frame * h, strip.getWidth(), h);
                 x += strip.getWidth() + 5;
             }

@@ -8,6 +8,7 @@
 #include "editor/OrbifluxWindow.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
+#include "plugin/PluginInstance.h"
 
 namespace
 {
@@ -56,6 +57,7 @@ int main (int argc, char** argv)
 
     {
         OrbifluxAudioProcessor processor;
+        orbiflux::attachEditor (processor);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         auto& panel = *dynamic_cast<OrbifluxAudioProcessorEditor&> (*editor).mainPanel;
 

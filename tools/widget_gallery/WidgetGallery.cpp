@@ -24,17 +24,17 @@ namespace
     struct KnobSpec { const char* name; const char* strip; int stripSize; int frames; int parameter; int x, y; bool bubble; double value; };
 
     const KnobSpec knobSpecs[] = {
-        { "tremModeSlider", OrbifluxBinaryData::knob_tremolo_type_png, OrbifluxBinaryData::knob_tremolo_type_pngSize, 7, 0, 156, 236, false, 2.0 / 6.0 },
-        { "tremLfoSlider", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 11, 1, 458, 236, true, 0.3 },
-        { "tremRateSlider", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, 2, 156, 472, true, 0.4 },
-        { "tremAmountSlider", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, 3, 458, 472, true, 0.7 },
-        { "panModeSlider", OrbifluxBinaryData::knob_panner_type_png, OrbifluxBinaryData::knob_panner_type_pngSize, 3, 4, 1290, 236, false, 0.5 },
-        { "panLfoSlider", OrbifluxBinaryData::knob_wave_png, OrbifluxBinaryData::knob_wave_pngSize, 11, 5, 1602, 236, true, 0.0 },
-        { "panRateSlider", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, 6, 1290, 472, true, 0.0 },
-        { "panAmountSlider", OrbifluxBinaryData::knob_large_png, OrbifluxBinaryData::knob_large_pngSize, 128, 7, 1602, 472, true, 1.0 },
-        { "mixSlider", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, 10, 926, 684, true, 1.0 },
-        { "inGainSlider", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, 12, 724, 684, true, 0.5 },
-        { "outGainSlider", OrbifluxBinaryData::knob_small_png, OrbifluxBinaryData::knob_small_pngSize, 128, 13, 1120, 684, true, 0.5 },
+        { "tremModeSlider", OrbifluxBinaryData::knob_tremolo_type_zip, OrbifluxBinaryData::knob_tremolo_type_zipSize, 7, 0, 156, 236, false, 2.0 / 6.0 },
+        { "tremLfoSlider", OrbifluxBinaryData::knob_wave_zip, OrbifluxBinaryData::knob_wave_zipSize, 11, 1, 458, 236, true, 0.3 },
+        { "tremRateSlider", OrbifluxBinaryData::knob_large_zip, OrbifluxBinaryData::knob_large_zipSize, 128, 2, 156, 472, true, 0.4 },
+        { "tremAmountSlider", OrbifluxBinaryData::knob_large_zip, OrbifluxBinaryData::knob_large_zipSize, 128, 3, 458, 472, true, 0.7 },
+        { "panModeSlider", OrbifluxBinaryData::knob_panner_type_zip, OrbifluxBinaryData::knob_panner_type_zipSize, 3, 4, 1290, 236, false, 0.5 },
+        { "panLfoSlider", OrbifluxBinaryData::knob_wave_zip, OrbifluxBinaryData::knob_wave_zipSize, 11, 5, 1602, 236, true, 0.0 },
+        { "panRateSlider", OrbifluxBinaryData::knob_large_zip, OrbifluxBinaryData::knob_large_zipSize, 128, 6, 1290, 472, true, 0.0 },
+        { "panAmountSlider", OrbifluxBinaryData::knob_large_zip, OrbifluxBinaryData::knob_large_zipSize, 128, 7, 1602, 472, true, 1.0 },
+        { "mixSlider", OrbifluxBinaryData::knob_small_zip, OrbifluxBinaryData::knob_small_zipSize, 128, 10, 926, 684, true, 1.0 },
+        { "inGainSlider", OrbifluxBinaryData::knob_small_zip, OrbifluxBinaryData::knob_small_zipSize, 128, 12, 724, 684, true, 0.5 },
+        { "outGainSlider", OrbifluxBinaryData::knob_small_zip, OrbifluxBinaryData::knob_small_zipSize, 128, 13, 1120, 684, true, 0.5 },
     };
 
     struct GlyphSpec { const char* name; juce::juce_wchar glyph; float height; int x, y; };
@@ -91,7 +91,7 @@ namespace
 
             for (const auto& spec : knobSpecs)
             {
-                auto* knob = knobs.add (new zelvora::FilmStripKnob (picture (spec.strip, spec.stripSize), spec.frames,
+                auto* knob = knobs.add (new zelvora::FilmStripKnob (zelvora::FilmStrip::fromPack (spec.strip, (size_t) spec.stripSize),
                                                                     *processor.getParameters()[spec.parameter]));
                 addAndMakeVisible (knob);
                 knob->setName (spec.name);
