@@ -267,7 +267,7 @@ void QV_NewsfeedProcessor::loadNewsCache()
         return;
 
     cacheRecords.clear();
-    cacheXml = orbiflux::parseXmlFile (juce::File (cachePath));
+    cacheXml = orbiflux::parseXmlFile (juce::File (cachePath), maxCacheFileBytes);
 
     if (cacheXml == nullptr || ! cacheXml->getTagName().equalsIgnoreCase (feedTag))
         return;

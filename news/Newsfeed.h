@@ -102,6 +102,15 @@ namespace zelvora
         bool cacheFileExists() const;
 
         static constexpr const char* cacheFileName = "newsfeed.xml";
+
+        // What a cache of the most items the service can send takes, with room to spare for
+        // hand edits: a record is at most 70 bytes as written here, a whole file of 100 of
+        // them about 7 KB. A larger file is no cache of ours and reads as an unreadable one
+        // (no records), so reading a cache never holds the message thread for more than a few
+        // milliseconds. Its items then count as unread, and the rewrite once they have been
+        // seen replaces it.
+        static constexpr juce::int64 maxCacheFileBytes = 32 * 1024;
+
         static constexpr int timerIntervalMs = 500;
 
         juce::CriticalSection newsLock;
