@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <memory>
+#include "settings/MessageThreadTimer.h"
 
 class PluginSettings;
 
@@ -78,14 +79,18 @@ namespace zelvora
 
     //==============================================================================
     // Waits on the message thread for the news thread, merges its items with the cache file
-    // and counts the unread ones.
-    class QV_NewsfeedProcessor : public juce::Timer
+    // and counts the unread ones. Hosts may destroy it on any thread, also while the message
+    // thread waits for that thread: neither its timer nor its thread waits for the message
+    // thread then.
+    class QV_NewsfeedProcessor
     {
     public:
         QV_NewsfeedProcessor();
-        ~QV_NewsfeedProcessor() override;
+        ~QV_NewsfeedProcessor();
 
-        void timerCallback() override;
+        // Every 500 ms on the message thread once started, until the merge is done.
+        void timerCallback();
+        bool isTimerRunning() const noexcept;
 
         // Refreshes cacheRecords and cacheXml from the cache file, under newsLock.
         void loadNewsCache();
@@ -126,7 +131,8 @@ namespace zelvora
         bool enabled = true;
 
     private:
-        void stopTimerFromAnyThread();
+        // Last, so that it goes first: no callback runs once the rest is being torn down.
+        orbiflux::MessageThreadTimer timer { [this] { timerCallback(); } };
 
         JUCE_DECLARE_NON_COPYABLE (QV_NewsfeedProcessor)
     };
