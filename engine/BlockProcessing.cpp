@@ -192,6 +192,12 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
         announceValues();
         parametersChanged.store (true, std::memory_order_release);
     }
+
+    // Hosts without a running message loop (offline renders) learn the latency here too.
+    publishedLatency.store (latencyForHq(), std::memory_order_relaxed);
+
+    if (! preparingInsideBlock)
+        reportLatency();
 }
 
 void OrbifluxAudioProcessor::reset()
