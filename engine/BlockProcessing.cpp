@@ -194,7 +194,7 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     }
 
     // Hosts without a running message loop (offline renders) learn the latency here too.
-    publishedLatency.store (latencyForHq(), std::memory_order_relaxed);
+    publishedLatency.store (latencyForHq(), std::memory_order_release);
 
     if (! preparingInsideBlock)
         reportLatency();

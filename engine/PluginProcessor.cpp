@@ -129,7 +129,9 @@ bool OrbifluxAudioProcessor::hostReadsLatencyOnAudioThread() const noexcept
 
 void OrbifluxAudioProcessor::publishLatency (int latency) noexcept
 {
-    publishedLatency.store (latency, std::memory_order_relaxed);
+    // Stored in every block, with release order: the report that loads it (acquire) comes
+    // after the block, and so after every host call the audio thread had taken in by then.
+    publishedLatency.store (latency, std::memory_order_release);
 
     if (hostReadsLatencyOnAudioThread() && latency != getLatencySamples())
         setLatencySamples (latency);
@@ -138,7 +140,7 @@ void OrbifluxAudioProcessor::publishLatency (int latency) noexcept
 void OrbifluxAudioProcessor::reportLatency()
 {
     const juce::ScopedLock lock (latencyReportLock);
-    const int latency = publishedLatency.load (std::memory_order_relaxed);
+    const int latency = publishedLatency.load (std::memory_order_acquire);
 
     // Notifies the host's listeners, here on this thread (VST3 hosts read the value on their
     // message thread once told).
