@@ -170,6 +170,7 @@ namespace zelvora
         addChildComponent (presetMenu);
         presetMenu.setName ("presetMenu");
         presetMenu.addListener (this);
+        presetMenu.revealFolder = [this] (const juce::File& folder) { openPresetsFolder (folder); };
         presetMenu.setEditableText (false);
         presetMenu.setJustificationType (juce::Justification::centred);
         presetMenu.setLookAndFeel (lookAndFeel.get());

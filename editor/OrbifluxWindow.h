@@ -55,6 +55,8 @@ namespace zelvora
         // Web addresses of the logo menu's link items, by item id; empty for other ids.
         static juce::String linkAddressFor (int itemId);
 
+        static constexpr const char* saveDialogTitle = "Save Preset";
+
         //==============================================================================
         OrbifluxAudioProcessor& processor;
         HiddenTextHelper hiddenTextHelper;
@@ -99,6 +101,12 @@ namespace zelvora
         void selectPreset (int index);
         void stepPreset (bool forward);
         void savePreset();
+        // The save dialog, as often as it takes to get a name that can be saved; File() when
+        // the user cancels. Names get the preset extension here.
+        juce::File choosePresetFile();
+        juce::File saveDialogStart() const;
+        // "Open presets folder": made first when it is not there yet.
+        void openPresetsFolder (const juce::File& folder);
         void deletePreset();
         void resetPreset();
         void randomizeParameters();

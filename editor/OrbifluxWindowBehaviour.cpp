@@ -1,6 +1,7 @@
 #include "editor/OrbifluxWindow.h"
 #include "editor/UserDialogs.h"
 #include "engine/PluginProcessor.h"
+#include "settings/DesktopLauncher.h"
 
 // What the panel's own controls do: knobs and switches to the host, the logo menu, and the
 // preset buttons. The preset box's selection is the one road to loading a preset: every
@@ -110,7 +111,7 @@ namespace zelvora
 
         if (address.isNotEmpty())
         {
-            juce::URL (address).launchInDefaultBrowser();
+            DesktopLauncher::openWebLink (address);
         }
         else if (itemId == 4)
         {
@@ -192,38 +193,142 @@ namespace zelvora
             selectPreset (index);
     }
 
-    void QV_Orbiflux_Window::savePreset()
+    namespace
     {
-        auto& settings = *processor.pluginSettings;
+        // A name typed without the preset extension gets it; one with another extension keeps
+        // that and gets the preset extension after it ("Take 2.old" saves "Take 2.old.zvp").
+        juce::File withPresetExtension (const juce::File& chosen)
+        {
+            if (chosen.hasFileExtension (PluginSettings::presetFileExtension))
+                return chosen;
+
+            return chosen.getSiblingFile (chosen.getFileName() + PluginSettings::presetFileExtension);
+        }
+
+        // A long name shortened for a message box.
+        juce::String shortenedName (const juce::String& name)
+        {
+            constexpr int shownCharacters = 40;
+            return name.length() <= shownCharacters ? name : name.substring (0, shownCharacters) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+        }
+    }
+
+    juce::File QV_Orbiflux_Window::saveDialogStart() const
+    {
+        const auto& settings = *processor.pluginSettings;
+        const auto last = settings.presetSaveLocation;
+        const auto lastFolder = last.isDirectory() ? last : last.getParentDirectory();
+
+        // The file saved last, while its folder is still there; otherwise the presets folder,
+        // or its User sub-folder when there is one (which may have been made since the start).
+        if (last != juce::File (settings.paths.presetsPath) && lastFolder.isDirectory())
+            return last;
+
+        return settings.getDefaultPresetSaveLocation();
+    }
+
+    juce::File QV_Orbiflux_Window::choosePresetFile()
+    {
         UserDialogs::FileRequest request;
-        request.title = "Save Preset";
-        request.initialFileOrDirectory = settings.presetSaveLocation;
-        request.filePatterns = "*.zvp";
+        request.title = saveDialogTitle;
+        request.initialFileOrDirectory = saveDialogStart();
+        request.filePatterns = juce::String ("*") + PluginSettings::presetFileExtension;
         request.flags = juce::FileBrowserComponent::saveMode
                       | juce::FileBrowserComponent::canSelectFiles
                       | juce::FileBrowserComponent::warnAboutOverwriting;
 
-        const auto file = UserDialogs::chooseFile (request);
+        // Until the user has a name that can be saved, or cancels; a refused name goes back
+        // into the dialog as it was typed, to be mended.
+        for (;;)
+        {
+            const auto chosen = UserDialogs::chooseFile (request);
+
+            if (chosen == juce::File())
+                return {};
+
+            const auto file = withPresetExtension (chosen);
+            request.initialFileOrDirectory = chosen;
+
+            if (! PluginSettings::fitsFileSystem (file))
+            {
+                UserDialogs::showMessage (saveDialogTitle,
+                                          "The name \"" + shortenedName (chosen.getFileName()) + "\" is too long for the file system.\n\n"
+                                              "Please choose a shorter name.");
+                continue;
+            }
+
+            // The dialog asked about replacing the name as typed; with the extension added it
+            // may name another file, which must not be replaced unasked.
+            if (file != chosen && file.exists()
+                && ! UserDialogs::askOkCancel (saveDialogTitle,
+                                               "There is already a preset called \"" + file.getFileNameWithoutExtension()
+                                                   + "\" in this folder. Do you want to replace it?"))
+                continue;
+
+            return file;
+        }
+    }
+
+    void QV_Orbiflux_Window::savePreset()
+    {
+        auto& settings = *processor.pluginSettings;
+
+        // A fresh install has no presets folder until the first save: make it, so that the
+        // dialog opens in it. When that fails the user can still save elsewhere.
+        if (const auto created = settings.createPresetsFolder(); created.failed())
+            UserDialogs::showMessage (saveDialogTitle, created.getErrorMessage());
+
+        const auto file = choosePresetFile();
 
         if (file == juce::File())
             return;
 
         const auto previousName = processor.getCurrentPresetName();
+        const auto previousPath = presetMenu.presetPaths[presetMenu.currentIndex];
 
         if (! processor.savePresetFile (file))
         {
             // Nothing was saved, so nothing may look as if it had been.
             processor.setCurrentPresetName (previousName);
-            UserDialogs::showMessage ("Save Preset",
-                                  "The preset could not be saved as \"" + file.getFullPathName() + "\".\n\n"
-                                      + PluginSettings::describeWriteFailure (file));
+            UserDialogs::showMessage (saveDialogTitle,
+                                      "The preset could not be saved as \"" + file.getFullPathName() + "\".\n\n"
+                                          + PluginSettings::describeWriteFailure (file));
             return;
         }
 
         settings.presetSaveLocation = file;
-        settings.presetModified = false;
         presetMenu.refreshPresetList (settings.paths.presetsPath);
-        selectPreset (presetIndexForName (file.getFileNameWithoutExtension()));
+
+        // The box names the preset the controls hold: the saved file when the menu lists it.
+        if (const int saved = presetMenu.presetPaths.indexOf (file.getFullPathName()); saved >= 0)
+        {
+            settings.presetModified = false;
+            processor.currentPresetIndex = (float) saved;  // already loaded: the selection loads nothing
+            selectPreset (saved);
+            return;
+        }
+
+        // Saved outside the menu's tree: the box keeps the preset it named, marked modified, and
+        // so does the processor, whose name goes into the host's project: the saved sound is
+        // never passed off as another listed preset, now or after a restart.
+        processor.setCurrentPresetName (previousName);
+
+        if (const int previous = presetMenu.presetPaths.indexOf (previousPath); previous >= 0)
+            presetMenu.currentIndex = previous;
+
+        processor.currentPresetIndex = (float) presetMenu.currentIndex;
+        markPresetModified (true);
+    }
+
+    void QV_Orbiflux_Window::openPresetsFolder (const juce::File& folder)
+    {
+        if (const auto created = processor.pluginSettings->createPresetsFolder(); created.failed())
+        {
+            UserDialogs::showMessage ("Open presets folder", created.getErrorMessage());
+            return;
+        }
+
+        DesktopLauncher::openFolder (folder);
     }
 
     void QV_Orbiflux_Window::deletePreset()

@@ -51,7 +51,17 @@ OrbifluxAudioProcessorEditor::OrbifluxAudioProcessorEditor (OrbifluxAudioProcess
     sizeConstrainer.setFixedAspectRatio ((double) ratio);
 
     // Lets the host resize the window too; JUCE's own corner is never created.
-    setConstrainer (&sizeConstrainer);
+    panelFitsHostWindow = audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+
+    if (panelFitsHostWindow)
+    {
+        hostWindowConstrainer.setMinimumSize (minWidth, minHeight);
+        setConstrainer (&hostWindowConstrainer);
+    }
+    else
+    {
+        setConstrainer (&sizeConstrainer);
+    }
 
     startTimer (50);
 }
@@ -73,24 +83,45 @@ OrbifluxAudioProcessorEditor::~OrbifluxAudioProcessorEditor()
     mainPanel.reset();
 }
 
-void OrbifluxAudioProcessorEditor::paint (juce::Graphics&) {}
+void OrbifluxAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // Only seen around a panel that fits a host's window of another shape.
+    if (panelFitsHostWindow && mainPanel != nullptr)
+        g.fillAll (mainPanel->darkPanelColour);
+}
 
 void OrbifluxAudioProcessorEditor::resized()
 {
     const auto w = getWidth(), h = getHeight();
 
+    // The panel's shown size: the window's own, or the largest that fits the host's window.
+    int panelWidth = w, panelHeight = h;
+
     if (mainPanel != nullptr)
     {
-        const float scale = (float) w / (float) mainPanel->baseWidth;
-        mainPanel->setTransform (juce::AffineTransform::scale (scale));
+        const auto baseWidth = (float) mainPanel->baseWidth;
+        float scale = (float) w / baseWidth;
+        float x = 0.0f, y = 0.0f;
+
+        if (panelFitsHostWindow)
+        {
+            scale = juce::jlimit ((float) minWidth / baseWidth, (float) maxWidth / baseWidth,
+                                  juce::jmin (scale, (float) h / (float) mainPanel->baseHeight));
+            panelWidth = juce::roundToInt (scale * baseWidth);
+            panelHeight = juce::roundToInt (scale * (float) mainPanel->baseHeight);
+            x = (float) juce::jmax (0, (w - panelWidth) / 2);
+            y = (float) juce::jmax (0, (h - panelHeight) / 2);
+        }
+
+        mainPanel->setTransform (juce::AffineTransform::scale (scale).translated (x, y));
         mainPanel->background.prepareForDisplayScale (scale);
     }
 
     if (cornerResizer != nullptr)
         cornerResizer->setBounds (w - cornerSize, h - cornerSize, cornerSize, cornerSize);
 
-    audioProcessor.editorWidth = w;
-    audioProcessor.editorHeight = h;
+    audioProcessor.editorWidth = panelWidth;
+    audioProcessor.editorHeight = panelHeight;
 }
 
 void OrbifluxAudioProcessorEditor::timerCallback()

@@ -47,6 +47,13 @@ public:
     std::unique_ptr<zelvora::QV_Orbiflux_Window> mainPanel;
     std::unique_ptr<zelvora::QV_ResizableCornerComponent> cornerResizer;
     juce::ComponentBoundsConstrainer sizeConstrainer;
+
+    // JUCE's LV2 wrapper gives the editor whatever size the host's window has and draws black
+    // around a smaller editor. There the editor takes the host's size as it comes (above the
+    // smallest size) and the panel fits inside at its own ratio and limits, centred on the
+    // panel's colour; the corner handle and the size items keep the fixed ratio.
+    bool panelFitsHostWindow = false;
+    juce::ComponentBoundsConstrainer hostWindowConstrainer;
     juce::int32 cornerSize = 20;
     juce::int32 defaultWidth = 960, defaultHeight = 385;
     juce::int32 minWidth = 640, minHeight = 256;

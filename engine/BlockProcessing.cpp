@@ -160,14 +160,6 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     // an HQ switch inside updateParameters both derive the DSP rate from it.
     sampleRate = newSampleRate;
 
-    // The current values are announced rather than a snapshot, so a change arriving from
-    // another thread meanwhile is not undone.
-    const auto announceValues = [this]
-    {
-        for (auto* p : getParameters())
-            p->sendValueChangedMessageToListeners (p->getValue());
-    };
-
     if (firstPreparePending)
     {
         prepareDsp (hqActive ? newSampleRate * 2.0 : newSampleRate);
@@ -175,21 +167,18 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
         reset();
         firstPreparePending = false;
 
-        // Hosts that read the values from the plug-in (LV2 hosts learn them only from change
-        // notifications) see them from the start: the constructor set them before any host
-        // was listening. Not from inside a block, where it would take JUCE's listener lock.
+        // The constructor set every value before any host was listening. Not from inside a
+        // block, where telling the host would take JUCE's listener lock.
         if (! preparingInsideBlock)
-            announceValues();
+            announceValuesToLv2Host();
     }
     else if (rateChanged)
     {
+        // Rebuilt for the new rate; every value stays as it is, and the next block copies
+        // them all again.
         prepareDsp (hqActive ? newSampleRate * 2.0 : newSampleRate);
         updateParameters();
         reset();
-
-        // Re-announce every value after the rebuild so the host sees the state is unchanged,
-        // and make the next block copy everything again.
-        announceValues();
         parametersChanged.store (true, std::memory_order_release);
     }
 
@@ -198,6 +187,20 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
 
     if (! preparingInsideBlock)
         reportLatency();
+}
+
+void OrbifluxAudioProcessor::announceValuesToLv2Host()
+{
+    // An LV2 host learns the values of the plug-in's parameters only from the reports on its
+    // output port, and JUCE's LV2 wrapper sends the value current at the moment the report
+    // goes out, so a report can never bring back an old value. Under the other formats a
+    // report from the plug-in reaches the host as an edit of the user's, which a VST3 host
+    // writes over whatever it has set or restored since: there the values are the host's.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners (p->getValue());
 }
 
 void OrbifluxAudioProcessor::reset()

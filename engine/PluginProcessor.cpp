@@ -91,7 +91,15 @@ bool OrbifluxAudioProcessor::hasEditor() const { return true; }
 int OrbifluxAudioProcessor::getNumPrograms() { return 1; }
 int OrbifluxAudioProcessor::getCurrentProgram() { return 0; }
 void OrbifluxAudioProcessor::setCurrentProgram (int) {}
-const juce::String OrbifluxAudioProcessor::getProgramName (int) { return {}; }
+const juce::String OrbifluxAudioProcessor::getProgramName (int)
+{
+    // JUCE's LV2 wrapper lists the one program as a preset of the bundle under this name;
+    // hosts show a preset without a name as an empty line.
+    if (wrapperType == wrapperType_LV2)
+        return getName();
+
+    return {};
+}
 void OrbifluxAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::int32 OrbifluxAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& in,

@@ -50,6 +50,9 @@ public:
     // Block processing and the effect core.
     void updateParameters();
     void prepareDsp (double dspRate);
+
+    // Tells an LV2 host every current value; does nothing under other formats.
+    void announceValuesToLv2Host();
     void processEffect (const juce::dsp::ProcessContextReplacing<float>& context);
 
     // State and presets.

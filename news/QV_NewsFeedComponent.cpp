@@ -40,37 +40,6 @@ namespace
         g.fillEllipse (image.getBounds().toFloat());
         return image;
     }
-
-    // Unreserved and reserved URL characters, without those a shell acts on inside double
-    // quotes ($ and `); everything else is percent-encoded.
-    bool isPlainLinkCharacter (juce::uint8 c)
-    {
-        return juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) c)
-            || juce::String ("-._~:/?#[]@!&'()*+,;=%").containsChar ((juce::juce_wchar) c);
-    }
-}
-
-juce::String safeLinkFor (const juce::String& link)
-{
-    const auto trimmed = link.trim();
-
-    if (! (trimmed.startsWithIgnoreCase ("https://") || trimmed.startsWithIgnoreCase ("http://")))
-        return {};
-
-    juce::String safe;
-    const auto utf8 = trimmed.toUTF8();
-
-    for (auto* p = utf8.getAddress(); *p != 0; ++p)
-    {
-        const auto c = (juce::uint8) *p;
-
-        if (c < 0x80 && isPlainLinkCharacter (c))
-            safe << (char) c;
-        else
-            safe << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
-    }
-
-    return safe;
 }
 
 //==============================================================================
@@ -110,7 +79,7 @@ QV_NewsFeedComponent::newsHelpPopupDisplayComponent::~newsHelpPopupDisplayCompon
 //==============================================================================
 QV_NewsFeedComponent::QV_NewsFeedComponent (juce::Colour bellColour)
     : iconColour (bellColour),
-      openLink ([] (const juce::URL& link) { link.launchInDefaultBrowser(); })
+      openLink ([] (const juce::URL& link) { DesktopLauncher::openWebLink (link.toString (true)); })
 {
     notification.setVisible (true);
     addAndMakeVisible (notification);

@@ -6,6 +6,7 @@
 
 #include "editor/widgets/QV_PopupBubble.h"
 #include "news/Newsfeed.h"
+#include "settings/DesktopLauncher.h"
 
 namespace zelvora
 {
@@ -86,11 +87,6 @@ namespace zelvora
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_NewsFeedComponent)
     };
-
-    // A news item's link as it may be handed to the desktop: web links only, with every
-    // character a URL does not need percent-encoded (the desktop passes links through a shell).
-    // Empty for anything else.
-    juce::String safeLinkFor (const juce::String& link);
 
     //==============================================================================
     // The news steps of the panel's 50 ms refresh, for a panel whose news feed is enabled.

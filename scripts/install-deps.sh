@@ -16,13 +16,14 @@ packages=(
 )
 
 # Testing: GoogleTest and Google Benchmark, lilv for our LV2 host, clang-14 with its
-# sanitizer and fuzzer runtimes, Xvfb for tests that need a window, ccache.
+# sanitizer and fuzzer runtimes, Xvfb for tests that need a window, xdotool to drive the
+# Standalone there, ccache.
 test_packages=(
     ccache
     libgtest-dev libbenchmark-dev
     liblilv-dev lilv-utils
     clang libclang-rt-14-dev
-    xvfb xauth openbox
+    xvfb xauth openbox xdotool
 )
 
 case "${1:-}" in

@@ -5,6 +5,11 @@
 #include <iterator>
 #include <cstdlib>
 
+#if ! JUCE_WINDOWS
+ #include <climits>
+ #include <unistd.h>
+#endif
+
 namespace
 {
     juce::SpinLock& baseFolderOverrideLock()
@@ -189,8 +194,49 @@ void PluginSettings::loadSettings (bool mayStartOver)
             keepFirstFailure (saveSettings());
     }
 
+    presetSaveLocation = getDefaultPresetSaveLocation();
+}
+
+juce::Result PluginSettings::createPresetsFolder()
+{
+    if (! juce::File::isAbsolutePath (paths.presetsPath))
+        return juce::Result::fail ("Could not create the folder " + paths.presetsPath);
+
+    const juce::File folder (paths.presetsPath);
+
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    return folder.createDirectory().wasOk() && folder.isDirectory() ? juce::Result::ok() : couldNotCreate (folder);
+}
+
+juce::File PluginSettings::getDefaultPresetSaveLocation() const
+{
     const juce::File userPresets (paths.presetsPath + "User/");
-    presetSaveLocation = userPresets.isDirectory() ? userPresets : juce::File (paths.presetsPath);
+    return userPresets.isDirectory() ? userPresets : juce::File (paths.presetsPath);
+}
+
+bool PluginSettings::fitsFileSystem (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    // NTFS and FAT count UTF-16 units: 255 per name, 32767 per path with the long-path prefix.
+    const auto utf16Units = [] (const juce::String& s) { return s.toUTF16().sizeInBytes() / sizeof (juce::CharPointer_UTF16::CharType) - 1; };
+    return utf16Units (file.getFileName()) <= 255 && utf16Units (file.getFullPathName()) < 32767;
+   #else
+    // The limit of the file system the file would land on: that of its nearest existing folder.
+    auto folder = file.getParentDirectory();
+
+    while (! folder.isDirectory() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+
+    auto nameMax = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+
+    if (nameMax <= 0)
+        nameMax = 255;
+
+    return file.getFileName().getNumBytesAsUTF8() <= (size_t) nameMax
+        && file.getFullPathName().getNumBytesAsUTF8() < (size_t) PATH_MAX;
+   #endif
 }
 
 void PluginSettings::readSettings (const juce::XmlElement& root)
@@ -368,7 +414,7 @@ juce::File PluginSettings::findInitPreset (const juce::String& presetsPath)
     const juce::File presetsFolder (presetsPath);
 
     for (const auto& folder : presetsFolder.findChildFiles (juce::File::findDirectories, false, "*"))
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.zvp"))
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + presetFileExtension))
             if (file.getFileNameWithoutExtension() == initPresetName)
                 return file;
 

@@ -55,6 +55,18 @@ public:
     // Why a file could not be written, in a sentence for a message box.
     static juce::String describeWriteFailure (const juce::File& file);
 
+    // Creates the presets folder when it is not there yet (a fresh install has none until the
+    // first save); the result names the folder when it could not be created.
+    juce::Result createPresetsFolder();
+
+    // Where presets are saved unless the user chose otherwise: the presets folder's "User"
+    // sub-folder when there is one, else the presets folder itself.
+    juce::File getDefaultPresetSaveLocation() const;
+
+    // Whether a file of this name can exist in its folder: the name within the file system's
+    // limit on one name (in its own encoding), the whole path within the system's limit.
+    static bool fitsFileSystem (const juce::File& file);
+
     // The start-up preset "00 - INIT": the first such file in the first level of sub-folders
     // of the presets folder, in the order the file system lists them; none gives File().
     static juce::File findInitPreset (const juce::String& presetsPath);
@@ -84,6 +96,7 @@ public:
     static constexpr const char* productName = "Orbiflux";
     static constexpr const char* makerFolderName = "Zelvora";
     static constexpr const char* settingsFileExtension = ".zvs";
+    static constexpr const char* presetFileExtension = ".zvp";
     static constexpr const char* initPresetName = "00 - INIT";
 
     PluginPaths paths;

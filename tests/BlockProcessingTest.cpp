@@ -696,7 +696,7 @@ TEST_F (SyncFixture, AbsurdHostTimingNeverDividesByZeroOrStops)
 //==============================================================================
 // Preparing.
 
-TEST (BlockProcessing, PrepareRebuildsOnlyForANewRateAndReannouncesEveryValue)
+TEST (BlockProcessing, PrepareRebuildsOnlyForANewRateAndKeepsEveryValueUnreported)
 {
     Harness h (Layout::stereoStereo);
     auto& p = h.p();
@@ -723,23 +723,70 @@ TEST (BlockProcessing, PrepareRebuildsOnlyForANewRateAndReannouncesEveryValue)
     for (auto& l : listeners)
         EXPECT_EQ (l->changes, 0);
 
-    // New rate: the DSP state is rebuilt and every parameter is announced with its value.
+    // New rate: the DSP state is rebuilt, every value stays and the next block copies them
+    // all; the host hears of nothing, since nothing changed that it did not set.
     h.prepare (96000.0, 1024);
     EXPECT_DOUBLE_EQ (p.sampleRate, 96000.0);
     EXPECT_DOUBLE_EQ (p.dsp.dspSampleRate, 96000.0);
     EXPECT_EQ (p.inputGainSmoother.state, 0.0f);
     EXPECT_TRUE (p.parametersChanged.load());
 
-    for (int i = 0; i < numParams; ++i)
-    {
-        ASSERT_EQ (listeners[(size_t) i]->changes, 1) << i;
-        EXPECT_EQ (listeners[(size_t) i]->values[0], p.getParameters()[i]->getValue()) << i;
-    }
+    for (auto& l : listeners)
+        EXPECT_EQ (l->changes, 0);
 
     EXPECT_FLOAT_EQ (p.getParameters()[TDEPTH]->getValue(), 0.4f);
 
     for (int i = 0; i < numParams; ++i)
         p.getParameters()[i]->removeListener (listeners[(size_t) i].get());
+}
+
+TEST (BlockProcessing, FirstPrepareReportsTheValuesToLv2HostsOnly)
+{
+    // An LV2 host knows a value only once the plug-in reports it; any other host takes a
+    // report from the plug-in as an edit of the user's and would write it over what it set
+    // or restored after preparing.
+    const std::pair<juce::AudioProcessor::WrapperType, int> cases[] = {
+        { juce::AudioProcessor::wrapperType_LV2, 1 },
+        { juce::AudioProcessor::wrapperType_VST3, 0 },
+        { juce::AudioProcessor::wrapperType_AAX, 0 },
+        { juce::AudioProcessor::wrapperType_Standalone, 0 },
+        { juce::AudioProcessor::wrapperType_Undefined, 0 },
+    };
+
+    for (const auto& [wrapper, expectedReports] : cases)
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        OrbifluxAudioProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (p.wrapperType, wrapper);
+
+        std::vector<std::unique_ptr<CountingListener>> listeners;
+        for (auto* param : p.getParameters())
+        {
+            listeners.push_back (std::make_unique<CountingListener>());
+            param->addListener (listeners.back().get());
+        }
+
+        p.getParameters()[MIX]->setValue (0.25f);
+        p.setRateAndBufferSizeDetails (48000.0, 256);
+        p.prepareToPlay (48000.0, 256);
+        p.prepareToPlay (96000.0, 256);
+
+        for (int i = 0; i < numParams; ++i)
+        {
+            ASSERT_EQ (listeners[(size_t) i]->changes, expectedReports) << i;
+
+            if (expectedReports > 0)
+            {
+                EXPECT_EQ (listeners[(size_t) i]->values[0], p.getParameters()[i]->getValue()) << i;
+            }
+
+            p.getParameters()[i]->removeListener (listeners[(size_t) i].get());
+        }
+
+        EXPECT_FLOAT_EQ (p.getParameters()[MIX]->getValue(), 0.25f);
+    }
 }
 
 TEST (BlockProcessing, HqStoredBeforeTheFirstPrepareRunsAtTwiceTheNewRate)

@@ -62,6 +62,8 @@ namespace editor_test
         juce::StringArray asked;
     };
 
+    using testsupport::LaunchRecorder;
+
     // A preset file as the plug-in writes it, with the given normalised values.
     inline void writePreset (const juce::File& file, std::initializer_list<std::pair<const char*, double>> values = {})
     {

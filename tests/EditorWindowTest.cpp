@@ -160,3 +160,57 @@ TEST (EditorWindow, WithoutAKeptSizeClosingTheEditorWritesNoSettings)
 
     EXPECT_FALSE (f.tree.settingsFile().exists());
 }
+
+TEST (EditorWindow, UnderTheLv2WrapperThePanelFitsWhateverWindowTheHostGives)
+{
+    // JUCE's LV2 wrapper sizes the editor to the host's window and paints black around a
+    // smaller one: the editor takes the window's size, and the panel the largest size of its
+    // ratio and limits that fits, centred on the panel's colour.
+    testsupport::ScopedBaseFolder tree;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = std::make_unique<OrbifluxAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    std::unique_ptr<OrbifluxAudioProcessorEditor> editor (dynamic_cast<OrbifluxAudioProcessorEditor*> (processor->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->isResizable());
+
+    struct Offer
+    {
+        int width, height;
+        juce::Rectangle<int> editorBounds;
+        juce::Rectangle<float> panelArea;
+    };
+
+    const Offer offers[] = {
+        { 960, 385, { 0, 0, 960, 385 }, { 0.0f, 0.0f, 960.0f, 385.0f } },
+        { 1300, 650, { 0, 0, 1300, 650 }, { 0.0f, 64.0f, 1300.0f, 521.4583f } },     // taller than the ratio
+        { 1400, 420, { 0, 0, 1400, 420 }, { 176.0f, 0.0f, 1047.2727f, 420.0f } },    // wider
+        { 2400, 1200, { 0, 0, 2400, 1200 }, { 480.0f, 311.0f, 1440.0f, 577.5f } },   // beyond the largest size
+        { 500, 200, { 0, 0, 640, 256 }, { 0.0f, 0.0f, 640.0f, 256.66666f } },        // below the smallest
+    };
+
+    for (const auto& offer : offers)
+    {
+        SCOPED_TRACE (juce::String (offer.width) + " x " + juce::String (offer.height));
+        editor->setBoundsConstrained ({ offer.width, offer.height });
+
+        EXPECT_EQ (editor->getBounds(), offer.editorBounds);
+        const auto area = editor->mainPanel->getBoundsInParent().toFloat();
+        const auto shown = juce::Rectangle<float> (0.0f, 0.0f, 1920.0f, 770.0f)
+                               .transformedBy (editor->mainPanel->getTransform());
+        EXPECT_NEAR (shown.getX(), offer.panelArea.getX(), 1.0f) << area.toString();
+        EXPECT_NEAR (shown.getY(), offer.panelArea.getY(), 1.0f);
+        EXPECT_NEAR (shown.getWidth(), offer.panelArea.getWidth(), 1.0f);
+        EXPECT_NEAR (shown.getHeight(), offer.panelArea.getHeight(), 1.0f);
+
+        // The state keeps the panel's size, which a reopened window takes as it stands.
+        EXPECT_NEAR (processor->editorWidth.load(), offer.panelArea.getWidth(), 1.0f);
+        EXPECT_NEAR (processor->editorHeight.load(), offer.panelArea.getHeight(), 1.0f);
+    }
+
+    // The corner handle keeps the fixed ratio.
+    EXPECT_EQ (editor->cornerResizer->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight());
+
+    editor.reset();
+    processor.reset();
+}

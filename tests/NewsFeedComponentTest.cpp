@@ -125,6 +125,13 @@ TEST (NewsBell, ChoosingAnEntryOpensItsLink)
     b.bell.menuItemChosen (0);    // dismissed
     b.bell.menuItemChosen (9);    // out of range
     EXPECT_EQ (b.opened, juce::StringArray ("https://www.zelvora.com/n/2?utm_source=orbiflux"));
+
+    // A bell as built hands the link to the desktop's opener.
+    testsupport::LaunchRecorder desktop;
+    zelvora::QV_NewsFeedComponent plain (juce::Colours::white);
+    plain.items = b.bell.items;
+    plain.menuItemChosen (2);
+    EXPECT_EQ (desktop.opened, b.opened);
 }
 
 TEST (NewsBell, OnlyWebLinksLeaveThePlugin)

@@ -306,6 +306,12 @@ TEST (PanelControls, LogoMenuLinksLeadToTheMakersOwnSite)
     pumpMessages();
     EXPECT_TRUE (f.panel().aboutBox.isVisible());
     EXPECT_EQ (f.panel().logoMenu.getSelectedId(), 0);
+
+    // A link item hands its address to the desktop, once per choice.
+    LaunchRecorder desktop;
+    f.panel().logoMenu.setSelectedId (100, juce::sendNotificationSync);
+    pumpMessages();
+    EXPECT_EQ (desktop.opened, juce::StringArray { zelvora::QV_Orbiflux_Window::linkAddressFor (100) });
 }
 
 TEST (PanelControls, BellSitsAboveTheCanvasAndTakesTheNewsOncePerPanel)

@@ -3,6 +3,8 @@
 
 #include "EditorTestHelpers.h"
 
+#include <unistd.h>
+
 using namespace editor_test;
 
 namespace
@@ -82,45 +84,230 @@ TEST (PanelPresets, SavingSelectsTheSavedPresetByName)
     expectSelected (f, 3, "Mine");
 }
 
-TEST (PanelPresets, SavingOutsideTheTreeSelectsAndLoadsPositionOne)
+TEST (PanelPresets, SavingOutsideTheTreeKeepsTheNamedPresetMarkedModifiedAlsoAfterARestart)
 {
     EditorFixture f;
+    f.click (*f.panel().nextButton);
+    f.click (*f.panel().nextButton);
+    ASSERT_EQ (shownText (f), "Deep");
+    f.parameter (TFREQ).setValueNotifyingHost (0.625f);
+
     const juce::TemporaryFile outside (".zvp");
     f.dialogs->files.push_back (outside.getFile());
     f.click (*f.panel().saveButton);
 
     ASSERT_TRUE (outside.getFile().existsAsFile());
-    expectSelected (f, 1, "Bright");
+    auto xml = juce::parseXML (outside.getFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), outside.getFile().getFileNameWithoutExtension());
+
+    // Not "Bright", the preset at position 1, and nothing loaded over the saved sound.
+    EXPECT_EQ (shownText (f), "Deep*");
+    EXPECT_EQ (f.presetBox().currentIndex, 2);
+    EXPECT_EQ (f.processor->currentPresetIndex.load(), 2.0f);
+    EXPECT_EQ (f.processor->getCurrentPresetName(), "Deep");
+    EXPECT_TRUE (f.processor->pluginSettings->presetModified);
+    EXPECT_EQ (f.parameter (TFREQ).getValue(), 0.625f);
+    EXPECT_EQ (f.processor->pluginSettings->presetSaveLocation, outside.getFile());
+
+    // The host saves its project, and opens it again in a new instance.
+    juce::MemoryBlock state;
+    f.editor.reset();
+    f.processor->getStateInformation (state);
+    f.processor = std::make_unique<OrbifluxAudioProcessor>();
+    f.processor->setStateInformation (state.getData(), (int) state.getSize());
+    f.openEditor();
+
+    EXPECT_EQ (f.presetBox().currentIndex, 2);
+    EXPECT_EQ (shownText (f), "Deep");
+    EXPECT_EQ (f.parameter (TFREQ).getValue(), 0.625f);
 }
 
-TEST (PanelPresets, FailedSaveIsReportedAndChangesNothing)
+TEST (PanelPresets, SavedNamesGetThePresetExtension)
 {
-    EditorFixture f;
-    f.click (*f.panel().nextButton);
-    f.processor->pluginSettings->presetModified = true;
-    f.presetBox().setPresetModified (true);
-    const auto saveLocation = f.processor->pluginSettings->presetSaveLocation;
-    const auto textBefore = shownText (f);
-    ASSERT_EQ (textBefore, "Bright*");
+    struct Case { const char* typed; const char* savedAs; };
+    const Case cases[] = {
+        { "My Sound", "My Sound.zvp" },
+        { "Ready.zvp", "Ready.zvp" },
+        { "Loud.ZVP", "Loud.ZVP" },
+        { "Take 2.old", "Take 2.old.zvp" },
+        { "v1.2", "v1.2.zvp" },
+    };
 
-    // A folder that is not there, and a folder standing where the file would go.
-    for (const auto& target : { f.tree.folder.getChildFile ("no such folder/Lost.zvp"), f.presetFile ("Factory") })
+    EditorFixture f;
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (target.getFullPathName());
-        f.dialogs->asked.clear();
-        f.dialogs->files.push_back (target);
+        SCOPED_TRACE (c.typed);
+        f.dialogs->files.push_back (f.presetFile ("User").getChildFile (c.typed));
+        f.presetFile ("User").createDirectory();
         f.click (*f.panel().saveButton);
 
-        ASSERT_EQ (f.dialogs->asked.size(), 2);
-        EXPECT_TRUE (f.dialogs->asked[1].startsWith ("warning:Save Preset|"));
-        EXPECT_TRUE (f.dialogs->asked[1].contains (target.getFullPathName())) << f.dialogs->asked[1];
-        EXPECT_EQ (f.presetBox().currentIndex, 1);
-        EXPECT_EQ (shownText (f), textBefore);
-        EXPECT_EQ (f.processor->getCurrentPresetName(), "Bright");
-        EXPECT_TRUE (f.processor->pluginSettings->presetModified);
-        EXPECT_EQ (f.processor->pluginSettings->presetSaveLocation, saveLocation);
-        EXPECT_TRUE (f.dialogs->asked[1].contains ("folder")) << "the reason is given";
+        const auto saved = f.presetFile ("User").getChildFile (c.savedAs);
+        EXPECT_TRUE (saved.existsAsFile());
+        EXPECT_EQ (saved.getFileName() == c.typed, f.presetFile ("User").getChildFile (c.typed).exists())
+            << "no file is written under the name as typed";
+
+        // Listed, selected and named, not left as a dim "Default".
+        const auto name = saved.getFileNameWithoutExtension();
+        EXPECT_EQ (f.presetBox().presetPaths[f.presetBox().currentIndex], saved.getFullPathName());
+        EXPECT_EQ (shownText (f), name);
+        EXPECT_EQ (f.processor->getCurrentPresetName(), name);
+        EXPECT_FALSE (f.processor->pluginSettings->presetModified);
     }
+
+    EXPECT_EQ (f.dialogs->asked.size(), juce::numElementsInArray (cases)) << "no other question was asked";
+}
+
+TEST (PanelPresets, AnExistingPresetIsReplacedOnlyWhenTheUserSaysSo)
+{
+    // The dialog asks only about the name as typed; the added extension may name another file.
+    EditorFixture f;
+    const auto bright = f.presetFile ("Factory/Bright.zvp");
+    const auto before = testsupport::readFileBytes (bright);
+    f.parameter (TFREQ).setValueNotifyingHost (0.375f);
+
+    f.dialogs->files = { bright.withFileExtension ({}) };
+    f.dialogs->answers = { false };
+    f.click (*f.panel().saveButton);
+
+    ASSERT_EQ (f.dialogs->asked.size(), 3);
+    EXPECT_EQ (f.dialogs->asked[1], "confirm:Save Preset|There is already a preset called \"Bright\" in this folder. "
+                                    "Do you want to replace it?");
+    EXPECT_EQ (f.dialogs->initialFiles[1], bright.withFileExtension ({})) << "back to the dialog with the name as typed";
+    EXPECT_EQ (testsupport::readFileBytes (bright), before);
+    expectSelected (f, 0, "00 - INIT");
+
+    f.dialogs->files = { bright.withFileExtension ({}) };
+    f.dialogs->answers = { true };
+    f.click (*f.panel().saveButton);
+
+    auto xml = juce::parseXML (bright);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getDoubleAttribute ("TremoloFreq"), 0.375);
+    EXPECT_EQ (shownText (f), "Bright");
+    EXPECT_EQ (f.parameter (TFREQ).getValue(), 0.375f);
+}
+
+TEST (PanelPresets, FirstSaveOnAFreshInstallMakesThePresetsFolderAndOpensTheDialogInIt)
+{
+    EditorFixture f (juce::StringArray {});
+    const auto folder = f.tree.presetsFolder();
+    ASSERT_FALSE (folder.exists());
+
+    f.dialogs->files.push_back (folder.getChildFile ("My Sound"));
+    f.click (*f.panel().saveButton);
+
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (f.dialogs->initialFiles[0], folder) << "the dialog opens in the folder, with no name filled in";
+    EXPECT_TRUE (folder.getChildFile ("My Sound.zvp").existsAsFile());
+    EXPECT_EQ (f.dialogs->asked.size(), 1) << "no warning";
+    expectSelected (f, 0, "My Sound");
+    EXPECT_FALSE (f.processor->pluginSettings->presetModified);
+}
+
+TEST (PanelPresets, OpenPresetsFolderMakesTheFolderAndShowsIt)
+{
+    EditorFixture f (juce::StringArray {});
+    LaunchRecorder desktop;
+    ASSERT_FALSE (f.tree.presetsFolder().exists());
+
+    zelvora::QV_PresetMenu::presetMenuCallback (zelvora::QV_PresetMenu::openPresetsFolderId, &f.presetBox());
+
+    EXPECT_TRUE (f.tree.presetsFolder().isDirectory());
+    EXPECT_EQ (desktop.opened, juce::StringArray { f.tree.presetsFolder().getFullPathName() });
+}
+
+TEST (PanelPresets, SaveDialogOpensInTheUserFolderWhenThereIsOne)
+{
+    // Made after the plug-in started, before anything was saved.
+    EditorFixture f;
+    ASSERT_TRUE (f.presetFile ("User").createDirectory());
+    f.click (*f.panel().saveButton);
+    EXPECT_EQ (f.dialogs->initialFiles.back(), f.presetFile ("User"));
+
+    // After a save the dialog starts at the file saved last, until its folder is gone.
+    const auto saved = f.presetFile ("Factory/Kept.zvp");
+    f.dialogs->files.push_back (saved);
+    f.click (*f.panel().saveButton);
+    f.click (*f.panel().saveButton);
+    EXPECT_EQ (f.dialogs->initialFiles.back(), saved);
+
+    ASSERT_TRUE (f.presetFile ("Factory").deleteRecursively());
+    f.click (*f.panel().saveButton);
+    EXPECT_EQ (f.dialogs->initialFiles.back(), f.presetFile ("User"));
+}
+
+TEST (PanelPresets, APresetsFolderThatCannotBeMadeIsReportedAndTheDialogStillOpens)
+{
+    EditorFixture f (juce::StringArray {});
+    ASSERT_TRUE (f.tree.makerFolder().getChildFile ("Presets").replaceWithText ("a file in the way"));
+
+    f.click (*f.panel().saveButton);
+
+    ASSERT_EQ (f.dialogs->asked.size(), 2);
+    EXPECT_TRUE (f.dialogs->asked[0].startsWith ("warning:Save Preset|")) << f.dialogs->asked[0];
+    EXPECT_TRUE (f.dialogs->asked[0].contains (f.tree.presetsFolder().getFullPathName())) << f.dialogs->asked[0];
+    EXPECT_TRUE (f.dialogs->asked[1].startsWith ("file:")) << "the user can still save elsewhere";
+}
+
+TEST (PanelPresets, NamesTooLongForTheFileSystemAreRefusedAndGoBackToTheDialog)
+{
+    EditorFixture f;
+    const auto folder = f.presetFile ("Factory");
+    ASSERT_EQ (::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX), 255) << "the cases below assume 255 bytes a name";
+
+    const auto repeated = [] (const char* text, int times)
+    {
+        juce::String s;
+        for (int i = 0; i < times; ++i)
+            s << juce::String::fromUTF8 (text);
+        return s;
+    };
+
+    struct Case { juce::String typed; bool fits; };
+    const Case cases[] = {
+        { repeated ("a", 251), true },                       // 255 bytes with ".zvp"
+        { repeated ("b", 252), false },
+        { repeated ("c", 251) + ".zvp", true },
+        { repeated ("d", 300), false },
+        { repeated ("\xc3\xa9", 125), true },                // two bytes each: 254 with ".zvp"
+        { repeated ("\xc3\xa9", 126), false },
+        { repeated ("\xe2\x99\xaa", 83) + ".zvp", true },     // three bytes each: 253
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.typed.getNumBytesAsUTF8()) + " bytes typed");
+        const auto typed = folder.getChildFile (c.typed);
+        f.dialogs->asked.clear();
+        f.dialogs->initialFiles.clear();
+        f.dialogs->files = { typed };
+        const auto textBefore = shownText (f);
+
+        f.click (*f.panel().saveButton);
+
+        if (c.fits)
+        {
+            EXPECT_EQ (f.dialogs->asked.size(), 1);
+            EXPECT_TRUE (folder.getChildFile (c.typed.endsWith (".zvp") ? c.typed : c.typed + ".zvp").existsAsFile());
+            EXPECT_EQ (shownText (f), c.typed.upToLastOccurrenceOf (".zvp", false, false));
+            continue;
+        }
+
+        // Said plainly, then the dialog again with the text as typed; here the user gives up.
+        ASSERT_EQ (f.dialogs->asked.size(), 3);
+        EXPECT_TRUE (f.dialogs->asked[1].startsWith ("warning:Save Preset|")) << f.dialogs->asked[1];
+        EXPECT_TRUE (f.dialogs->asked[1].contains ("too long for the file system")) << f.dialogs->asked[1];
+        EXPECT_FALSE (f.dialogs->asked[1].containsIgnoreCase ("disk")) << f.dialogs->asked[1];
+        EXPECT_TRUE (f.dialogs->asked[2].startsWith ("file:"));
+        EXPECT_EQ (f.dialogs->initialFiles[1], typed);
+        EXPECT_EQ (shownText (f), textBefore);
+    }
+
+    // No temporary files are left behind, listed or hidden.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        EXPECT_TRUE (file.hasFileExtension (".zvp")) << file.getFileName();
 }
 
 TEST (PanelPresets, CancelledSaveChangesNothing)

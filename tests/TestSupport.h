@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include "settings/DesktopLauncher.h"
 #include "settings/PluginSettings.h"
 #include "settings/XmlReading.h"
 
@@ -44,6 +45,15 @@ namespace testsupport
         file.loadFileAsData (data);
         return data.toString();
     }
+
+    // Keeps what the plug-in hands to the desktop (links, folders) instead of opening it.
+    struct LaunchRecorder : zelvora::DesktopLauncher::Capture
+    {
+        void open (const juce::String& target) override { opened.add (target); }
+
+        juce::StringArray opened;
+        zelvora::DesktopLauncher::ScopedCapture capture { *this };
+    };
 
     // Roots the plug-in's folder tree in a fresh temporary folder for one test and puts the
     // previous root back afterwards.

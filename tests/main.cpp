@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include "settings/DesktopLauncher.h"
 #include "settings/PluginSettings.h"
 #include <cstdlib>
 
@@ -24,6 +25,14 @@ int main (int argc, char** argv)
     // No test reaches the network: the news tests start their own server on 127.0.0.1 and
     // name it themselves; every other processor has no news service.
     PluginSettings::setNewsServiceOverride ({});
+
+    // Nor does any test open a browser or a file browser: links and folders that a test does
+    // not capture itself end here.
+    struct NoDesktop : zelvora::DesktopLauncher::Capture
+    {
+        void open (const juce::String&) override {}
+    } noDesktop;
+    const zelvora::DesktopLauncher::ScopedCapture desktopCapture (noDesktop);
 
     const auto result = RUN_ALL_TESTS();
 

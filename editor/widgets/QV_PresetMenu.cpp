@@ -1,4 +1,6 @@
 #include "editor/widgets/QV_PresetMenu.h"
+#include "settings/DesktopLauncher.h"
+#include "settings/PluginSettings.h"
 
 #include <set>
 
@@ -62,8 +64,6 @@ namespace zelvora
             return folder.getFullPathName();
            #endif
         }
-
-        constexpr auto presetExtension = ".zvp";
     }
 
     // What one scan has met so far. A folder that is its own ancestor (a link back up the
@@ -75,7 +75,11 @@ namespace zelvora
         std::set<juce::String> linkTargetsExpanded;
     };
 
-    QV_PresetMenu::QV_PresetMenu() : juce::ComboBox (juce::String()) {}
+    QV_PresetMenu::QV_PresetMenu()
+        : juce::ComboBox (juce::String()),
+          revealFolder ([] (const juce::File& folder) { DesktopLauncher::openFolder (folder); })
+    {
+    }
 
     QV_PresetMenu::~QV_PresetMenu() = default;
 
@@ -141,7 +145,7 @@ namespace zelvora
                 addPresetFolder (subMenu, child, depth + 1, scan);
                 menu.addSubMenu (child.getFileName(), std::move (subMenu), true);
             }
-            else if (child.hasFileExtension (presetExtension))
+            else if (child.hasFileExtension (PluginSettings::presetFileExtension))
             {
                 const auto name = child.getFileNameWithoutExtension();
                 menu.addItem (itemCounter + 1, name, true, itemCounter == currentIndex);

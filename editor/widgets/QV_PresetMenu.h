@@ -42,9 +42,9 @@ namespace zelvora
         bool isModified = false;
         int maxColumns = 1;
 
-        // How the root folder is shown in the system file browser; tests replace it so that
-        // nothing opens.
-        std::function<void (const juce::File&)> revealFolder = [] (const juce::File& f) { f.revealToUser(); };
+        // What "Open presets folder" does with the root folder: by default it is shown in the
+        // desktop's file browser. The panel makes the folder first when it is missing.
+        std::function<void (const juce::File&)> revealFolder;
 
         static constexpr int openPresetsFolderId = -1;
         static constexpr int standardItemHeight = 40;

@@ -279,6 +279,33 @@ TEST (Lv2Bundle, DeclaresFourteenParametersWithTheirDefaults)
     lilv_node_free (type);
 }
 
+TEST (Lv2Bundle, EveryPresetHasAName)
+{
+    // Hosts list the bundle's presets by their label; one without shows as an empty line.
+    LilvWorld* world = theWorld->lilv();
+    LilvNode* presetClass = lilv_new_uri (world, "http://lv2plug.in/ns/ext/presets#Preset");
+    LilvNode* label = lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label");
+    LilvNodes* presets = lilv_plugin_get_related (theWorld->plugin(), presetClass);
+    int count = 0;
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const LilvNode* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world, preset);
+        LilvNode* name = lilv_world_get (world, preset, label, nullptr);
+        ++count;
+
+        ASSERT_NE (name, nullptr) << lilv_node_as_uri (preset);
+        EXPECT_STREQ (lilv_node_as_string (name), "Orbiflux") << lilv_node_as_uri (preset);
+        lilv_node_free (name);
+    }
+
+    EXPECT_EQ (count, 1);
+    lilv_nodes_free (presets);
+    lilv_node_free (label);
+    lilv_node_free (presetClass);
+}
+
 TEST (Lv2Bundle, InstantiatesProcessesAndReportsNoLatencyByDefault)
 {
     Lv2Plugin plugin;

@@ -13,8 +13,18 @@
 #include "../plugin_checks/HostedPlugin.h"
 #include "../plugin_checks/Session.h"
 
+// Steinberg's interfaces, as JUCE's copy of the VST3 SDK has them; not our code to warn about.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <iostream>
+#include <thread>
 
 using namespace orbiflux_checks;
 
@@ -218,6 +228,190 @@ TEST (Vst3Module, OffersAHostBypassBesideItsParameters)
     EXPECT_FALSE (instance.producesMidi());
     EXPECT_EQ (instance.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (instance.getLatencySamples(), 0);
+}
+
+//==============================================================================
+// What the plug-in reports to the host in a block. JUCE's VST3 hosting hands a plug-in's
+// reported values only to the plug-in's own controller, which ignores them while processing
+// runs; hosts such as Ardour take every value a plug-in reports as an edit of the user's and
+// write it over their own. So these checks run one block straight through the plug-in's
+// IAudioProcessor, with an output-changes list of their own, and read what comes back.
+namespace
+{
+    using namespace Steinberg;
+
+    class ValueQueue : public Vst::IParamValueQueue
+    {
+    public:
+        explicit ValueQueue (Vst::ParamID idIn) : id (idIn) {}
+
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+
+        tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
+        {
+            if (index < 0 || index >= getPointCount())
+                return kInvalidArgument;
+
+            offset = points[(size_t) index].first;
+            value = points[(size_t) index].second;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API addPoint (int32 offset, Vst::ParamValue value, int32& index) override
+        {
+            index = (int32) points.size();
+            points.emplace_back (offset, value);
+            return kResultOk;
+        }
+
+        Vst::ParamID id;
+        std::vector<std::pair<int32, Vst::ParamValue>> points;
+    };
+
+    class ValueChanges : public Vst::IParameterChanges
+    {
+    public:
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+        int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
+
+        Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+        {
+            return index >= 0 && index < getParameterCount() ? queues[(size_t) index].get() : nullptr;
+        }
+
+        Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+        {
+            index = (int32) queues.size();
+            queues.push_back (std::make_unique<ValueQueue> (id));
+            return queues.back().get();
+        }
+
+        std::vector<std::unique_ptr<ValueQueue>> queues;
+    };
+
+    // The values the plug-in reports in one block of silence, by parameter name.
+    std::map<std::string, double> reportedInOneBlock (Vst3Plugin& plugin)
+    {
+        Vst::IComponent* component = nullptr;
+
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            Vst::IComponent*& result;
+            explicit Visitor (Vst::IComponent*& r) : result (r) {}
+            void visitVST3Client (const VST3Client& client) override { result = client.getIComponentPtr(); }
+        } visitor { component };
+
+        plugin.juceInstance().getExtensions (visitor);
+        EXPECT_NE (component, nullptr);
+
+        Vst::IAudioProcessor* processor = nullptr;
+
+        if (component == nullptr || component->queryInterface (Vst::IAudioProcessor::iid, (void**) &processor) != kResultOk)
+        {
+            ADD_FAILURE() << "no IAudioProcessor";
+            return {};
+        }
+
+        constexpr int numSamples = 64;
+        std::vector<float> left (numSamples), right (numSamples), outLeft (numSamples), outRight (numSamples);
+        float* in[] = { left.data(), right.data() };
+        float* out[] = { outLeft.data(), outRight.data() };
+
+        Vst::AudioBusBuffers inputBus, outputBus;
+        inputBus.numChannels = outputBus.numChannels = 2;
+        inputBus.channelBuffers32 = in;
+        outputBus.channelBuffers32 = out;
+
+        ValueChanges inputChanges, outputChanges;
+        Vst::ProcessData data;
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inputBus;
+        data.outputs = &outputBus;
+        data.inputParameterChanges = &inputChanges;
+        data.outputParameterChanges = &outputChanges;
+
+        EXPECT_EQ (processor->process (data), kResultOk);
+        processor->release();
+
+        std::map<int, std::string> names;
+        for (auto* p : plugin.juceInstance().getParameters())
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+                names[withId->getParameterID().getIntValue()] = p->getName (64).toStdString();
+
+        std::map<std::string, double> reported;
+
+        for (auto& queue : outputChanges.queues)
+            for (auto& point : queue->points)
+                reported[names.count ((int) queue->id) > 0 ? names[(int) queue->id] : std::to_string (queue->id)] = point.second;
+
+        return reported;
+    }
+
+    void prepareFromEngineThread (Vst3Plugin& plugin, double rate, int blockSize)
+    {
+        std::atomic<bool> done { false };
+        std::thread engine ([&] { plugin.prepare (rate, blockSize); done = true; });
+
+        while (! done)
+            pumpMessages (1);
+
+        engine.join();
+    }
+
+    std::string describe (const std::map<std::string, double>& reported)
+    {
+        std::string text;
+        for (const auto& [name, value] : reported)
+            text += name + " = " + std::to_string (value) + "; ";
+        return text;
+    }
+}
+
+TEST (Vst3Host, ThePlugInReportsNoValueOfItsOwnAroundPreparingAndRestoring)
+{
+    // A session saved with hand-made values.
+    auto sourceHosted = createVst3();
+    ASSERT_NE (sourceHosted, nullptr);
+    auto& source = static_cast<Vst3Plugin&> (*sourceHosted);
+    source.prepare (48000.0, 256);
+    source.setParameter (TDEPTH, 0.8f);
+    source.setParameter (MIX, 0.75f);
+    source.setParameter (PTYPE, 0.5f);
+    Session warmUp (source, 48000.0, SignalKind::sine, 1);
+    warmUp.run (512, 256);
+    pumpMessages (50);
+    const auto saved = source.getState();
+
+    // Reopened as Ardour does: prepared from its engine thread, given the state, played.
+    auto reopenedHosted = createVst3();
+    ASSERT_NE (reopenedHosted, nullptr);
+    auto& reopened = static_cast<Vst3Plugin&> (*reopenedHosted);
+    prepareFromEngineThread (reopened, 48000.0, 256);
+    reopened.setState (saved);
+    pumpMessages (50);
+
+    const auto afterRestore = reportedInOneBlock (reopened);
+    EXPECT_TRUE (afterRestore.empty()) << "reported after preparing and restoring: " << describe (afterRestore);
+
+    // The host sets values, then changes the sample rate.
+    reopened.setParameter (TTYPE, 5.0f / 6.0f);
+    reopened.setParameter (HQ, 1.0f);
+    prepareFromEngineThread (reopened, 96000.0, 256);
+    pumpMessages (50);
+
+    const auto afterRateChange = reportedInOneBlock (reopened);
+    EXPECT_TRUE (afterRateChange.empty()) << "reported after a new sample rate: " << describe (afterRateChange);
 }
 
 //==============================================================================
