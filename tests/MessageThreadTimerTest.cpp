@@ -112,6 +112,10 @@ TEST (MessageThreadTimer, DestroyedOnAnotherThreadWhileCallbacksRun)
         std::atomic<int> atDestruction { -1 };
         std::thread worker ([&]
         {
+            // Once the callbacks have begun, a little later each round.
+            for (int waited = 0; counter->load() == 0 && waited < 10000; ++waited)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
             std::this_thread::sleep_for (std::chrono::milliseconds (round % 5));
             owner.reset();
             atDestruction = counter->load();
