@@ -25,26 +25,6 @@ namespace zelvora
             { 102, "https://www.zelvora.com/facebook-group" },
             { 103, "https://www.zelvora.com/user-area" },
         };
-
-        // Why a preset file could not be written, in words for the user.
-        juce::String describeWriteFailure (const juce::File& file)
-        {
-            const auto folder = file.getParentDirectory();
-
-            if (! folder.isDirectory())
-                return "The folder \"" + folder.getFullPathName() + "\" does not exist.";
-
-            if (file.isDirectory())
-                return "A folder of that name is in the way.";
-
-            if (! folder.hasWriteAccess())
-                return "There is no permission to write in the folder \"" + folder.getFullPathName() + "\".";
-
-            if (file.existsAsFile() && ! file.hasWriteAccess())
-                return "The file is write-protected.";
-
-            return "The disk may be full, or another program may be holding the file.";
-        }
     }
 
     juce::String QV_Orbiflux_Window::linkAddressFor (int itemId)
@@ -323,7 +303,7 @@ namespace zelvora
             processor.setCurrentPresetName (previousName);
             UserDialogs::showMessage (saveDialogTitle,
                                       "The preset could not be saved as \"" + file.getFullPathName() + "\".\n\n"
-                                          + describeWriteFailure (file));
+                                          + PluginSettings::describeWriteFailure (file));
             return;
         }
 

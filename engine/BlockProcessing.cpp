@@ -181,6 +181,12 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
         reset();
         parametersChanged.store (true, std::memory_order_release);
     }
+
+    // Hosts without a running message loop (offline renders) learn the latency here too.
+    publishedLatency.store (latencyForHq(), std::memory_order_release);
+
+    if (! preparingInsideBlock)
+        reportLatency();
 }
 
 void OrbifluxAudioProcessor::announceValuesToLv2Host()

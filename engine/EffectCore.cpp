@@ -228,11 +228,8 @@ void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextRepla
 {
     const ScopedFlushDenormals noDenormals;
 
-    // Latency follows HQ: the oversampler's, rounded to the nearest sample (ties to even).
-    const int latency = hqActive ? (int) std::nearbyint ((double) oversampler->getLatencyInSamples()) : 0;
-
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    // Latency follows HQ; the host hears of a change from the message thread.
+    publishLatency (latencyForHq());
 
     const auto& inputBlock = context.getInputBlock();
     auto& outputBlock = context.getOutputBlock();

@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr juce::int32 nativeIdBase = 0x6A636161;      // 'jcaa'
@@ -63,6 +65,9 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
     newsfeedProcessor.enabled = ! pluginSettings->newsfeedDisabled;
     newsfeedProcessor.start (pluginSettings->paths.settingsPath, zelvora::getNewsSourceTag(),
                              zelvora::NewsService::fromSettings (*pluginSettings));
+
+    if (! hostReadsLatencyOnAudioThread())
+        latencyTimer.startTimer (latencyPollMs);
 }
 
 OrbifluxAudioProcessor::~OrbifluxAudioProcessor() = default;
@@ -108,6 +113,44 @@ juce::int32 OrbifluxAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::
         offset = 2;
 
     return (idForAudioSuite ? audioSuiteIdBase : nativeIdBase) + offset;
+}
+
+//==============================================================================
+int OrbifluxAudioProcessor::latencyForHq() const noexcept
+{
+    // The oversampler's, rounded to the nearest sample (ties to even).
+    return hqActive ? (int) std::nearbyint ((double) oversampler->getLatencyInSamples()) : 0;
+}
+
+bool OrbifluxAudioProcessor::hostReadsLatencyOnAudioThread() const noexcept
+{
+    // JUCE's LV2 client writes the latency port from getLatencySamples() at the end of every
+    // run() and has nothing to tell the host besides, so the value must change on the audio
+    // thread there: from any other thread it would race with that read. Its two listeners do
+    // no work for a latency change, and the listener list only changes while the host may not
+    // call run(), so JUCE's listener lock is never contended there.
+    return wrapperType == wrapperType_LV2;
+}
+
+void OrbifluxAudioProcessor::publishLatency (int latency) noexcept
+{
+    // Stored in every block, with release order: the report that loads it (acquire) comes
+    // after the block, and so after every host call the audio thread had taken in by then.
+    publishedLatency.store (latency, std::memory_order_release);
+
+    if (hostReadsLatencyOnAudioThread() && latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void OrbifluxAudioProcessor::reportLatency()
+{
+    const juce::ScopedLock lock (latencyReportLock);
+    const int latency = publishedLatency.load (std::memory_order_acquire);
+
+    // Notifies the host's listeners, here on this thread (VST3 hosts read the value on their
+    // message thread once told).
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 bool OrbifluxAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

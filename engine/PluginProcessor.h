@@ -10,6 +10,7 @@
 #include "engine/DspState.h"
 #include "engine/dsp/ModDelayLine.h"
 #include "engine/dsp/OnePoleSmoother.h"
+#include "settings/MessageThreadTimer.h"
 #include "settings/PluginSettings.h"
 #include "news/Newsfeed.h"
 
@@ -68,6 +69,16 @@ public:
 
     // Start-up: finds "00 - INIT" in the preset folders and loads it.
     void loadInitPreset();
+
+    // Latency: the oversampler's, rounded, while HQ is on; 0 otherwise. The audio thread only
+    // publishes it (publishLatency, lock-free); reportLatency hands it to the host, on the
+    // message thread every latencyPollMs and in prepareToPlay, never on the audio thread -
+    // except for LV2, whose JUCE client reads the value on the audio thread after each block.
+    int latencyForHq() const noexcept;
+    void publishLatency (int latency) noexcept;
+    void reportLatency();
+    bool hostReadsLatencyOnAudioThread() const noexcept;
+    static constexpr int latencyPollMs = 50;
 
     // currentPresetName under stateLock, for threads other than the one making state calls.
     juce::String getCurrentPresetName() const;
@@ -138,6 +149,15 @@ public:
 
     // True while processBlock prepares for a block the host did not prepare for.
     bool preparingInsideBlock = false;
+
+    // The latency the audio thread last published, and the lock that keeps two host threads
+    // from reporting it at once (never taken on the audio thread).
+    std::atomic<int> publishedLatency { 0 };
+    juce::CriticalSection latencyReportLock;
+
+    // Goes second: stopped before anything it reads is torn down, without waiting for the
+    // message thread.
+    orbiflux::MessageThreadTimer latencyTimer { [this] { reportLatency(); } };
 
     // Last member, so it goes first: its thread and timer stop before anything else is torn
     // down.

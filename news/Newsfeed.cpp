@@ -149,27 +149,12 @@ juce::Array<NewsItem> QV_NewsfeedThread::itemsFromResponse (const juce::var& lis
 //==============================================================================
 QV_NewsfeedProcessor::QV_NewsfeedProcessor() = default;
 
-QV_NewsfeedProcessor::~QV_NewsfeedProcessor()
+// The timer is detached first; the thread's request sees the exit signal within milliseconds.
+QV_NewsfeedProcessor::~QV_NewsfeedProcessor() = default;
+
+bool QV_NewsfeedProcessor::isTimerRunning() const noexcept
 {
-    stopTimerFromAnyThread();
-}
-
-void QV_NewsfeedProcessor::stopTimerFromAnyThread()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (! isTimerRunning() || messageManager == nullptr
-        || messageManager->isThisTheMessageThread()
-        || messageManager->currentThreadHasLockedMessageManager())
-    {
-        stopTimer();
-        return;
-    }
-
-    // Hosts may destroy an instance on another thread while the message thread is about to
-    // call this timer; with the message thread held, no callback is under way or can start.
-    const juce::MessageManagerLock lock;
-    stopTimer();
+    return timer.isTimerRunning();
 }
 
 void QV_NewsfeedProcessor::start (const juce::String& settingsPath, const juce::String& tag, const NewsService& newsService)
@@ -182,7 +167,7 @@ void QV_NewsfeedProcessor::start (const juce::String& settingsPath, const juce::
     newsThread.sourceTag = tag;
     newsThread.service = newsService;
     newsThread.startThread();
-    startTimer (timerIntervalMs);
+    timer.startTimer (timerIntervalMs);
 }
 
 bool QV_NewsfeedProcessor::cacheFileExists() const
@@ -236,7 +221,7 @@ void QV_NewsfeedProcessor::timerCallback()
     }
 
     ready = true;
-    stopTimer();
+    timer.stopTimer();
 }
 
 void QV_NewsfeedProcessor::writeNewsCache (bool markRead)
@@ -267,7 +252,7 @@ void QV_NewsfeedProcessor::loadNewsCache()
         return;
 
     cacheRecords.clear();
-    cacheXml = orbiflux::parseXmlFile (juce::File (cachePath));
+    cacheXml = orbiflux::parseXmlFile (juce::File (cachePath), maxCacheFileBytes);
 
     if (cacheXml == nullptr || ! cacheXml->getTagName().equalsIgnoreCase (feedTag))
         return;

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <memory>
+#include "settings/MessageThreadTimer.h"
 
 class PluginSettings;
 
@@ -78,14 +79,18 @@ namespace zelvora
 
     //==============================================================================
     // Waits on the message thread for the news thread, merges its items with the cache file
-    // and counts the unread ones.
-    class QV_NewsfeedProcessor : public juce::Timer
+    // and counts the unread ones. Hosts may destroy it on any thread, also while the message
+    // thread waits for that thread: neither its timer nor its thread waits for the message
+    // thread then.
+    class QV_NewsfeedProcessor
     {
     public:
         QV_NewsfeedProcessor();
-        ~QV_NewsfeedProcessor() override;
+        ~QV_NewsfeedProcessor();
 
-        void timerCallback() override;
+        // Every 500 ms on the message thread once started, until the merge is done.
+        void timerCallback();
+        bool isTimerRunning() const noexcept;
 
         // Refreshes cacheRecords and cacheXml from the cache file, under newsLock.
         void loadNewsCache();
@@ -102,6 +107,15 @@ namespace zelvora
         bool cacheFileExists() const;
 
         static constexpr const char* cacheFileName = "newsfeed.xml";
+
+        // What a cache of the most items the service can send takes, with room to spare for
+        // hand edits: a record is at most 70 bytes as written here, a whole file of 100 of
+        // them about 7 KB. A larger file is no cache of ours and reads as an unreadable one
+        // (no records), so reading a cache never holds the message thread for more than a few
+        // milliseconds. Its items then count as unread, and the rewrite once they have been
+        // seen replaces it.
+        static constexpr juce::int64 maxCacheFileBytes = 32 * 1024;
+
         static constexpr int timerIntervalMs = 500;
 
         juce::CriticalSection newsLock;
@@ -117,7 +131,8 @@ namespace zelvora
         bool enabled = true;
 
     private:
-        void stopTimerFromAnyThread();
+        // Last, so that it goes first: no callback runs once the rest is being torn down.
+        orbiflux::MessageThreadTimer timer { [this] { timerCallback(); } };
 
         JUCE_DECLARE_NON_COPYABLE (QV_NewsfeedProcessor)
     };

@@ -304,6 +304,30 @@ juce::Result PluginSettings::couldNotWrite (const juce::File& file)
     return juce::Result::fail ("Could not write " + file.getFullPathName() + reason);
 }
 
+juce::String PluginSettings::describeWriteFailure (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return "The folder \"" + folder.getFullPathName() + "\" does not exist.";
+
+    if (file.isDirectory())
+        return "A folder of that name is in the way.";
+
+    if (! folder.hasWriteAccess())
+        return "There is no permission to write in the folder \"" + folder.getFullPathName() + "\".";
+
+    if (file.existsAsFile() && ! file.hasWriteAccess())
+        return "The file is write-protected.";
+
+    return "The disk may be full, or another program may be holding the file.";
+}
+
+juce::File PluginSettings::getSettingsFile() const
+{
+    return juce::File (paths.settingsPath + settingsFileName);
+}
+
 juce::Result PluginSettings::saveSettings()
 {
     juce::XmlElement root (getRootTag());
@@ -338,7 +362,7 @@ juce::Result PluginSettings::saveSettings()
                 custom->setAttribute (setting.key, juce::String (setting.value));
     }
 
-    const juce::File file (paths.settingsPath + settingsFileName);
+    const auto file = getSettingsFile();
     return root.writeTo (file) ? juce::Result::ok() : couldNotWrite (file);
 }
 

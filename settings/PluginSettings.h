@@ -42,12 +42,18 @@ public:
     // Writes the settings file into settingsPath; the result says why when it could not.
     juce::Result saveSettings();
 
+    // The file saveSettings writes: settingsFileName in settingsPath.
+    juce::File getSettingsFile() const;
+
     double getCustomSetting (const juce::String& key, double fallback) const;
     void setCustomSetting (const juce::String& key, double value);
 
     // Failures of the folder tree, in words the editor can show as they stand.
     static juce::Result couldNotCreate (const juce::File& folder);
     static juce::Result couldNotWrite (const juce::File& file);
+
+    // Why a file could not be written, in a sentence for a message box.
+    static juce::String describeWriteFailure (const juce::File& file);
 
     // Creates the presets folder when it is not there yet (a fresh install has none until the
     // first save); the result names the folder when it could not be created.

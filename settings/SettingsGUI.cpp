@@ -2,12 +2,15 @@
 #include "settings/PluginSettings.h"
 #include "editor/UserDialogs.h"
 
+#include <tuple>
+
 namespace zelvora
 {
     namespace
     {
         const juce::Colour contentBackground (0xff393a3c);
         const char* const restartNotice = "Please, restart your DAW to apply the new saved settings.";
+        const char* const saveFailureTitle = "Save Settings";
 
         void setLabelColours (juce::Label& label)
         {
@@ -147,6 +150,10 @@ namespace zelvora
     {
         if (settings != nullptr)
         {
+            const auto previousPaths = settings->paths;
+            const auto previousFlags = std::make_tuple (settings->newsfeedDisabled, settings->usingLegacyParameters,
+                                                        settings->guiSizeSaved);
+
             settings->paths.settingsPath = settingsRow.path;
             settings->paths.presetsPath = presetsRow.path;
             settings->paths.samplesPath = samplesRow.path;
@@ -154,7 +161,21 @@ namespace zelvora
             settings->newsfeedDisabled = newsfeedToggle.getToggleState();
             settings->usingLegacyParameters = legacyToggle.getToggleState();
             settings->guiSizeSaved = guiSizeToggle.getToggleState();
-            settings->saveSettings();
+
+            if (settings->saveSettings().failed())
+            {
+                // Nothing was saved, so nothing may look as if it had been: the holder keeps
+                // what it had, and the window stays open with the rows and toggles as the user
+                // left them, for another try or Cancel.
+                const auto file = settings->getSettingsFile();
+                settings->paths = previousPaths;
+                std::tie (settings->newsfeedDisabled, settings->usingLegacyParameters, settings->guiSizeSaved) = previousFlags;
+
+                UserDialogs::showMessage (saveFailureTitle,
+                                          "The settings could not be saved as \"" + file.getFullPathName() + "\".\n\n"
+                                              + PluginSettings::describeWriteFailure (file));
+                return;
+            }
         }
 
         hideWindow();

@@ -3,6 +3,13 @@
 #include <cstring>
 #include <limits>
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 namespace orbiflux
 {
 namespace
@@ -473,26 +480,106 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
     return juce::XmlDocument (text).getDocumentElement();
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data)
 {
-    if (! file.existsAsFile())
-        return {};
+    data.reset();
+
+    if (file == juce::File() || maxBytes < 0)
+        return false;
+
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return false;
 
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
-        return {};
+        return false;
 
+    const auto numRead = in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+
+    if ((juce::int64) numRead > maxBytes)
+    {
+        data.reset();
+        return false;
+    }
+
+    return true;
+   #else
+    const auto path = file.getFullPathName().toRawUTF8();
+    struct stat info {};
+
+    if (::stat (path, &info) != 0 || ! S_ISREG (info.st_mode) || (juce::int64) info.st_size > maxBytes)
+        return false;
+
+    // Without blocking, and checked again once open: the entry may have been swapped since.
+    const int fd = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::int64) info.st_size <= maxBytes;
+
+    if (ok)
+    {
+        // The size may change while the file is read: read on to the end, but never more than
+        // one byte beyond the limit.
+        data.setSize ((size_t) info.st_size + 1);
+        size_t total = 0;
+
+        for (;;)
+        {
+            if (total == data.getSize())
+            {
+                if ((juce::int64) total > maxBytes)
+                    break;
+
+                data.setSize ((size_t) juce::jmin ((juce::int64) total * 2 + 1, maxBytes + 1));
+            }
+
+            const auto numRead = ::read (fd, static_cast<char*> (data.getData()) + total, data.getSize() - total);
+
+            if (numRead < 0 && errno == EINTR)
+                continue;
+
+            if (numRead < 0)
+            {
+                ok = false;
+                break;
+            }
+
+            if (numRead == 0)
+                break;
+
+            total += (size_t) numRead;
+        }
+
+        ok = ok && (juce::int64) total <= maxBytes;
+        data.setSize (ok ? total : 0);
+    }
+
+    ::close (fd);
+
+    if (! ok)
+        data.reset();
+
+    return ok;
+   #endif
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maxBytes)
+{
     juce::MemoryBlock data;
-    const auto numRead = in.readIntoMemoryBlock (data, (ssize_t) maxXmlFileBytes + 1);
 
-    if ((juce::int64) numRead > maxXmlFileBytes)
+    if (! readRegularFile (file, maxBytes, data))
         return {};
+
+    const auto numBytes = data.getSize();
 
     // A zero byte after the data: the text conversion looks one byte past a lone UTF-8
     // byte-order mark.
     data.append ("", 1);
-    return parseXmlText (juce::String::createStringFromData (data.getData(), (int) numRead));
+    return parseXmlText (juce::String::createStringFromData (data.getData(), (int) numBytes));
 }
 
 int readLeadingInt (const juce::String& text) noexcept

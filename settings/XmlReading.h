@@ -36,8 +36,14 @@ namespace orbiflux
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
     // The same for a file (UTF-8, or UTF-16 with a byte-order mark); null when the file is
-    // missing, unreadable, larger than maxXmlFileBytes or refused.
-    std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+    // missing, unreadable, not a regular file, larger than maxBytes or refused.
+    std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file, juce::int64 maxBytes = maxXmlFileBytes);
+
+    // The whole contents of a regular file of at most maxBytes. False, with data empty, for
+    // anything else: a missing or unreadable file, a larger one, and every entry that is not a
+    // regular file. Those are never even opened for reading: opening a FIFO waits until
+    // another program opens its other end, which may be never, and a device may never end.
+    bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data);
 
     // An integer as atoi reads it: leading blanks, an optional sign, the leading digits, 0
     // when there are none. Values beyond the int range stop at its ends.

@@ -1,8 +1,12 @@
 #include "EngineTestHelpers.h"
+#include "WidgetTestSupport.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 using namespace engine_test;
 
@@ -156,6 +160,95 @@ TEST (BlockProcessing, HqSwitchesOnlyAtOneAndReportsTheOversamplerLatency)
             EXPECT_GT (p.getLatencySamples(), 0);
         }
     }
+}
+
+namespace
+{
+    // Every latency change the host hears of, with whether it heard on the message thread.
+    struct LatencyListener : juce::AudioProcessorListener
+    {
+        struct Change { int latency; bool onMessageThread; };
+
+        void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (! details.latencyChanged)
+                return;
+
+            const std::lock_guard<std::mutex> guard (lock);
+            changes.push_back ({ p->getLatencySamples(), juce::MessageManager::getInstance()->isThisTheMessageThread() });
+        }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        std::vector<Change> taken()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return std::exchange (changes, {});
+        }
+
+        std::mutex lock;
+        std::vector<Change> changes;
+    };
+}
+
+TEST (BlockProcessing, HqSwitchedWhileAudioRunsReachesTheHostFromTheMessageThread)
+{
+    Harness h (Layout::stereoStereo);
+    h.prepare (48000.0, 256);
+    const int hqLatency = (int) std::nearbyint (h.p().oversampler->getLatencyInSamples());
+    ASSERT_GT (hqLatency, 0);
+
+    LatencyListener host;
+    h.p().addListener (&host);
+
+    for (const auto hq : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (hq);
+        const int expected = hq > 0.0f ? hqLatency : 0;
+        h.set (HQ, hq);
+
+        // The audio thread switches HQ while this thread, the message thread, waits for it.
+        std::thread audio ([&] { h.render (1024, 256, [] (int, int) { return 0.0f; }); });
+        audio.join();
+
+        EXPECT_EQ (h.p().hqActive, hq > 0.0f);
+        EXPECT_TRUE (host.taken().empty()) << "reported on the audio thread";
+        EXPECT_NE (h.p().getLatencySamples(), expected);
+
+        ASSERT_TRUE (widgettest::runUntil ([&] { return h.p().getLatencySamples() == expected; }, 10000));
+        const auto changes = host.taken();
+        ASSERT_EQ (changes.size(), 1u);
+        EXPECT_EQ (changes[0].latency, expected);
+        EXPECT_TRUE (changes[0].onMessageThread);
+    }
+
+    // Without a message loop (an offline render), preparing reports it.
+    h.set (HQ, 1.0f);
+    h.render (256, 256, [] (int, int) { return 0.0f; });
+    h.prepare (44100.0, 256);
+    EXPECT_EQ (h.p().getLatencySamples(), hqLatency);
+
+    h.p().removeListener (&host);
+}
+
+TEST (BlockProcessing, Lv2HostsReadTheLatencyAfterTheBlockThatSwitchedHq)
+{
+    // JUCE's LV2 client writes the latency port from the audio thread after each block.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    Harness h (Layout::stereoStereo);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (h.p().wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    h.prepare (48000.0, 256);
+    EXPECT_EQ (h.p().getLatencySamples(), 0);
+
+    h.set (HQ, 1.0f);
+    h.render (256, 256, [] (int, int) { return 0.0f; });
+    EXPECT_EQ (h.p().getLatencySamples(), (int) std::nearbyint (h.p().oversampler->getLatencyInSamples()));
+
+    h.set (HQ, 0.0f);
+    h.render (256, 256, [] (int, int) { return 0.0f; });
+    EXPECT_EQ (h.p().getLatencySamples(), 0);
 }
 
 TEST (BlockProcessing, HqDelaysDryAndWetAlikeByTheReportedLatency)

@@ -8,32 +8,13 @@
 #include "engine/PluginProcessor.h"
 #include "TestSupport.h"
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <functional>
-#include <future>
-#include <memory>
 #include <string>
-#include <thread>
+
+using testsupport::requireFinishes;
 
 namespace
 {
-    // A reader that never returns fails the run at once rather than at CI's time-out.
-    void requireFinishes (const std::function<void()>& work, const juce::String& what)
-    {
-        auto done = std::make_shared<std::promise<void>>();
-        auto finished = done->get_future();
-
-        std::thread ([work, done] { work(); done->set_value(); }).detach();
-
-        if (finished.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
-        {
-            std::fprintf (stderr, "%s did not return within 30 s\n", what.toRawUTF8());
-            std::_Exit (1);
-        }
-    }
-
     juce::Array<float> valuesOf (OrbifluxAudioProcessor& p)
     {
         juce::Array<float> values;

@@ -304,6 +304,58 @@ TEST (Newsfeed, ReadsCacheFilesOfAnyShape)
     EXPECT_EQ (feed.cacheRecords.size(), 1);
 }
 
+TEST (Newsfeed, CacheLargerThanAHundredItemsMakeReadsAsUnreadable)
+{
+    ScopedBaseFolder tree;
+    const auto cache = tree.folder.getChildFile ("newsfeed.xml");
+    zelvora::QV_NewsfeedProcessor feed;
+    feed.cachePath = cache.getFullPathName();
+
+    // The largest cache the plug-in writes: the most items, each with the longest id.
+    for (int i = 0; i < zelvora::QV_NewsfeedThread::maxItems; ++i)
+        feed.items.add ({ std::numeric_limits<int>::min() + i, {}, {}, {}, false, true });
+
+    feed.writeNewsCache (true);
+    const auto written = readFileBytes (cache);
+    ASSERT_LT ((juce::int64) written.length(), zelvora::QV_NewsfeedProcessor::maxCacheFileBytes / 4);
+
+    // The same records with blank space before the closing tag, up to the limit and beyond.
+    const auto padded = [&] (juce::int64 size)
+    {
+        const auto closing = written.lastIndexOf ("</NEWSFEED>");
+        const auto padding = juce::String::repeatedString (" ", (int) (size - written.length()));
+        return written.substring (0, closing) + padding + written.substring (closing);
+    };
+
+    struct Row { const char* what; juce::String text; int records; };
+    const Row rows[] = {
+        { "as written",        written,                                                              100 },
+        { "at the limit",      padded (zelvora::QV_NewsfeedProcessor::maxCacheFileBytes),             100 },
+        { "a byte over it",    padded (zelvora::QV_NewsfeedProcessor::maxCacheFileBytes + 1),         0 },
+        { "megabytes",         padded (15 * 1024 * 1024),                                             0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (cache.replaceWithText (row.text, false, false, nullptr));
+        feed.cacheRecords.add ({ 99, true, true });
+        feed.loadNewsCache();
+        EXPECT_EQ (feed.cacheRecords.size(), row.records) << row.what;
+    }
+
+    // Its items count as unread, so once they have been seen the cache is written anew.
+    LocalHttpServer server ({ 200, newsList ({ 3, 2, 1 }) });
+    ASSERT_TRUE (server.isRunning());
+    const auto seenButLarge = cacheText ({ { 3, 1, 1 }, { 2, 1, 0 }, { 1, 1, 1 } }).replace ("</NEWSFEED>",
+        juce::String::repeatedString (" ", (int) zelvora::QV_NewsfeedProcessor::maxCacheFileBytes) + "</NEWSFEED>");
+    ASSERT_TRUE (cache.replaceWithText (seenButLarge, false, false, nullptr));
+
+    FeedRun run (tree.folder, server);
+    ASSERT_TRUE (run.finished);
+    EXPECT_EQ (run.feed.unreadCount, 3);
+    EXPECT_TRUE (run.feed.hasUnread);
+}
+
 TEST (Newsfeed, ThreadEndsSoonAfterItsRequest)
 {
     LocalHttpServer server ({ 200, "[]" });

@@ -185,6 +185,75 @@ TEST_F (SettingsWindow, CancelKeepsTheRowsNewPath)
     EXPECT_EQ (settings.paths.presetsPath, expected);
 }
 
+// A Save that cannot write the file says so and why, asks for no restart, and changes nothing
+// but the file: the holder keeps its values and the window stays open with the user's choices,
+// so that a later Save, once the cause is gone, writes them.
+TEST_F (SettingsWindow, FailedSaveSaysWhyAndKeepsTheWindowAsTheUserLeftIt)
+{
+    auto& gui = window->settingsGUI;
+    const auto file = tree.settingsFile();
+    const auto folder = someFolder (tree, "Chosen");
+    const auto chosen = folder.getFullPathName() + "/";
+    const auto savedPresetsPath = settings.paths.presetsPath;
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> block, unblock;
+        juce::String reason;
+    };
+
+    const Row rows[] = {
+        { "a folder in the way",
+          [&] { file.deleteFile(); file.getChildFile ("inside").create(); },
+          [&] { file.deleteRecursively(); },
+          "A folder of that name is in the way." },
+        { "the settings folder gone",
+          [&] { tree.settingsFolder().deleteRecursively(); },
+          [&] { tree.settingsFolder().createDirectory(); },
+          "The folder \"" + tree.settingsFolder().getFullPathName() + "\" does not exist." },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        responder.messages.clear();
+        responder.fileAnswer = folder;
+        window->showWindow();
+        testsupport::click (gui.presetsRow.browseButton);
+
+        if (! gui.newsfeedToggle.getToggleState())
+            testsupport::click (gui.newsfeedToggle);
+
+        row.block();
+        testsupport::click (gui.saveButton);
+
+        EXPECT_EQ (responder.messages, juce::StringArray ("Save Settings|The settings could not be saved as \""
+                                                          + file.getFullPathName() + "\".\n\n" + row.reason));
+        EXPECT_TRUE (window->documentWindow.isVisible());
+        EXPECT_EQ (gui.presetsRow.path, chosen);
+        EXPECT_TRUE (gui.newsfeedToggle.getToggleState());
+        EXPECT_EQ (settings.paths.presetsPath, savedPresetsPath);
+        EXPECT_FALSE (settings.newsfeedDisabled);
+        EXPECT_TRUE (settings.guiSizeSaved);
+
+        row.unblock();
+        responder.messages.clear();
+        testsupport::click (gui.saveButton);
+
+        EXPECT_EQ (responder.messages, juce::StringArray (restartMessage));
+        EXPECT_FALSE (window->documentWindow.isVisible());
+        EXPECT_EQ (savedAttribute ("presetsPath"), chosen);
+        EXPECT_EQ (savedAttribute ("newsfeedDisabled"), "1");
+        EXPECT_TRUE (settings.newsfeedDisabled);
+
+        // The next round starts again from the file as it was.
+        gui.newsfeedToggle.setToggleState (false, juce::dontSendNotification);
+        settings.newsfeedDisabled = false;
+        settings.paths.presetsPath = savedPresetsPath;
+    }
+}
+
 // Save with nothing changed still rewrites the file and shows the restart notice.
 TEST_F (SettingsWindow, SaveWithoutChangesRewritesAndNotifies)
 {

@@ -2,9 +2,14 @@
 
 #include <juce_core/juce_core.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include "settings/DesktopLauncher.h"
 #include "settings/PluginSettings.h"
 #include "settings/XmlReading.h"
@@ -16,6 +21,21 @@ namespace testsupport
     inline double millisecondsSince (Clock::time_point start)
     {
         return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    }
+
+    // A reader that never returns fails the run at once rather than at CI's time-out.
+    inline void requireFinishes (const std::function<void()>& work, const juce::String& what)
+    {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+
+        std::thread ([work, done] { work(); done->set_value(); }).detach();
+
+        if (finished.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+        {
+            std::fprintf (stderr, "%s did not return within 30 s\n", what.toRawUTF8());
+            std::_Exit (1);
+        }
     }
 
     // A file's bytes as text, unchanged (no line-end or encoding clean-up), to compare whole files.
