@@ -15,8 +15,8 @@
 #include "editor/widgets/QV_PresetMenu.h"
 #include "editor/Typefaces.h"
 #include "editor/widgets/QV_XYScope.h"
-#include "settings/QV_SettingsWindow.h"
-#include "news/QV_NewsFeedComponent.h"
+#include "editor/QV_SettingsWindow.h"
+#include "editor/QV_NewsFeedComponent.h"
 
 class OrbifluxAudioProcessor;
 class PluginSettings;

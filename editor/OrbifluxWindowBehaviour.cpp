@@ -1,7 +1,7 @@
 #include "editor/OrbifluxWindow.h"
 #include "editor/UserDialogs.h"
 #include "engine/PluginProcessor.h"
-#include "settings/DesktopLauncher.h"
+#include "editor/DesktopLauncher.h"
 
 // What the panel's own controls do: knobs and switches to the host, the logo menu, and the
 // preset buttons. The preset box's selection is the one road to loading a preset: every

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
-#include "settings/DesktopLauncher.h"
+#include "editor/DesktopLauncher.h"
 
 namespace
 {

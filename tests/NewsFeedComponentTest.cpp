@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "news/QV_NewsFeedComponent.h"
+#include "editor/QV_NewsFeedComponent.h"
 #include "TestSupport.h"
 #include "WidgetTestSupport.h"
 

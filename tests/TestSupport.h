@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include "settings/DesktopLauncher.h"
+#include "editor/DesktopLauncher.h"
 #include "settings/PluginSettings.h"
 #include "settings/XmlReading.h"
 

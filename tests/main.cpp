@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
-#include "settings/DesktopLauncher.h"
+#include "editor/DesktopLauncher.h"
 #include "settings/PluginSettings.h"
 #include <cstdlib>
 

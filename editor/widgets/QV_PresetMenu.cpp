@@ -1,5 +1,5 @@
 #include "editor/widgets/QV_PresetMenu.h"
-#include "settings/DesktopLauncher.h"
+#include "editor/DesktopLauncher.h"
 #include "settings/PluginSettings.h"
 
 #include <set>

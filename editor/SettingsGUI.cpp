@@ -1,4 +1,4 @@
-#include "settings/SettingsGUI.h"
+#include "editor/SettingsGUI.h"
 #include "settings/PluginSettings.h"
 #include "editor/UserDialogs.h"
 

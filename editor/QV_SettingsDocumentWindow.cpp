@@ -1,4 +1,4 @@
-#include "settings/QV_SettingsDocumentWindow.h"
+#include "editor/QV_SettingsDocumentWindow.h"
 
 namespace zelvora
 {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include "editor/DesktopLauncher.h"
 #include "editor/widgets/QV_PopupBubble.h"
 #include "news/Newsfeed.h"
-#include "settings/DesktopLauncher.h"
 
 namespace zelvora
 {

@@ -1,4 +1,4 @@
-#include "news/QV_NewsFeedComponent.h"
+#include "editor/QV_NewsFeedComponent.h"
 #include "editor/Typefaces.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "settings/QV_SettingsWindow.h"
+#include "editor/QV_SettingsWindow.h"
 
 namespace zelvora
 {

@@ -1,4 +1,4 @@
-#include "settings/PathSetting.h"
+#include "editor/PathSetting.h"
 #include "editor/UserDialogs.h"
 
 namespace zelvora

@@ -1,4 +1,4 @@
-#include "settings/DesktopLauncher.h"
+#include "editor/DesktopLauncher.h"
 
 #if ! JUCE_WINDOWS
  #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "settings/QV_SettingsDocumentWindow.h"
-#include "settings/SettingsGUI.h"
+#include "editor/QV_SettingsDocumentWindow.h"
+#include "editor/SettingsGUI.h"
 
 class PluginSettings;
 
