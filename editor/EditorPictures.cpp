@@ -1,14 +1,20 @@
 #include "editor/EditorPictures.h"
 #include "OrbifluxBinaryData.h"
+#include <juce_events/juce_events.h>
 #include <array>
-#include <memory>
-#include <mutex>
 
 namespace orbiflux
 {
     namespace
     {
-        class PictureDecoder : public juce::Thread
+        // One per JUCE session: created with the first processor (or editor), deleted when JUCE
+        // shuts down (the last instance of a plug-in has gone, or a program's JUCE initialiser
+        // ends), and created again by the next instance after that. The decode therefore always
+        // ends while JUCE and the process are intact: a thread still running when a program
+        // leaves main, or when a host unloads the library, races the static destructors of
+        // JUCE and of the C++ runtime and can crash the process after its work is done.
+        class PictureDecoder : public juce::Thread,
+                               private juce::DeletedAtShutdown
         {
         public:
             PictureDecoder() : juce::Thread ("Orbiflux pictures")
@@ -16,12 +22,15 @@ namespace orbiflux
                 startThread (juce::Thread::Priority::low);
             }
 
-            // At process exit or library unload: a decode still under way is finished first,
-            // so no thread of ours runs in an unloaded library.
+            // At JUCE's shutdown no editor will open any more: a decode under way stops after
+            // the picture it is on.
             ~PictureDecoder() override
             {
                 stopThread (-1);
+                clearSingletonInstance();
             }
+
+            JUCE_DECLARE_SINGLETON (PictureDecoder, false)
 
             // Decodes only: JUCE's image cache is a singleton of the message thread's world,
             // which may already be shut down when a short-lived instance (a host's scan) has
@@ -29,7 +38,12 @@ namespace orbiflux
             void run() override
             {
                 for (const auto& picture : pictures)
+                {
+                    if (threadShouldExit())
+                        break;
+
                     held.add (juce::ImageFileFormat::loadFrom (picture.data, (size_t) picture.size));
+                }
 
                 done.signal();
             }
@@ -67,28 +81,21 @@ namespace orbiflux
                 { OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize },
             } };
 
-            // Kept for the process's life, so the cache never has to decode them again.
+            // Kept for the session, so the cache never has to decode them again.
             juce::Array<juce::Image> held;
             juce::WaitableEvent done { true };
         };
 
-        std::unique_ptr<PictureDecoder>& decoder()
-        {
-            static std::unique_ptr<PictureDecoder> instance;
-            return instance;
-        }
-
-        std::once_flag started;
+        JUCE_IMPLEMENT_SINGLETON (PictureDecoder)
     }
 
     void prepareEditorPictures()
     {
-        std::call_once (started, [] { decoder() = std::make_unique<PictureDecoder>(); });
+        PictureDecoder::getInstance();
     }
 
     void waitForEditorPictures()
     {
-        prepareEditorPictures();
-        decoder()->publish();
+        PictureDecoder::getInstance()->publish();
     }
 }

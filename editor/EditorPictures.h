@@ -5,9 +5,9 @@
 namespace orbiflux
 {
     // The editor's pictures are large (the rate and amount strip alone takes about 0.3 s to
-    // decode), so they are decoded ahead of time, once per process, on a background thread
-    // started with the first processor, and kept for the process's life. The first editor
-    // then opens without decoding anything.
+    // decode), so they are decoded ahead of time on a background thread started with the first
+    // processor, and kept until JUCE shuts down (which also ends a decode still under way). The
+    // first editor then opens without decoding anything.
     void prepareEditorPictures();
 
     // Message thread: waits until the decode has finished (starting it when no processor did)
