@@ -10,15 +10,20 @@
 #include <thread>
 #include <unistd.h>
 
-// ThreadSanitizer's runtime keeps a thread of its own for the whole run.
+// Every thread of the process is expected to end, except under ThreadSanitizer, whose runtime
+// keeps a thread of its own for the whole run.
 #if defined (__SANITIZE_THREAD__)
- #define ORBIFLUX_RUNTIME_HAS_OWN_THREAD 1
+ #define ORBIFLUX_CHECK_THREADS_AT_END 0
 #elif defined (__has_feature)
  #if __has_feature (thread_sanitizer)
-  #define ORBIFLUX_RUNTIME_HAS_OWN_THREAD 1
+  #define ORBIFLUX_CHECK_THREADS_AT_END 0
  #endif
 #endif
+#ifndef ORBIFLUX_CHECK_THREADS_AT_END
+ #define ORBIFLUX_CHECK_THREADS_AT_END 1
+#endif
 
+#if ORBIFLUX_CHECK_THREADS_AT_END
 namespace
 {
     // The names of this process's threads other than the calling one (Linux: /proc).
@@ -47,10 +52,6 @@ namespace
     // started must have ended; one that is just finishing gets a generous while to do so.
     bool everyOtherThreadEnded()
     {
-       #ifdef ORBIFLUX_RUNTIME_HAS_OWN_THREAD
-        return true;
-       #endif
-
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
         auto names = otherThreads();
 
@@ -67,6 +68,7 @@ namespace
         return false;
     }
 }
+#endif
 
 // One JUCE GUI initialiser for the whole run: message manager, timers and fonts work
 // headless with it.
@@ -99,8 +101,10 @@ int main (int argc, char** argv)
         testRoot.deleteRecursively();
     }
 
+   #if ORBIFLUX_CHECK_THREADS_AT_END
     if (! everyOtherThreadEnded())
         return 1;
+   #endif
 
     return result;
 }
