@@ -1,8 +1,10 @@
-# The plug-in in two layers:
-#   orbiflux_core  - a static library with all of the plug-in's own code;
+# The plug-in in three layers:
+#   orbiflux_dsp   - a static library with the sound alone (engine/dsp/);
+#   orbiflux_core  - a static library with the rest of the plug-in's own code;
 #   Orbiflux       - JUCE's plug-in target: JUCE itself and the format wrappers
 #                    (VST3, LV2, Standalone, and AAX when an SDK is given), no code of ours.
-# Tests, benchmarks and tools link orbiflux_core.
+# Tests, benchmarks and tools link orbiflux_core (which brings orbiflux_dsp); DSP tests may
+# link orbiflux_dsp alone.
 
 set(ORBIFLUX_FORMATS VST3 LV2 Standalone)
 set(ORBIFLUX_SUPPORT_EMAIL "support@zelvora.com")
@@ -58,18 +60,26 @@ target_compile_definitions(Orbiflux PUBLIC ${ORBIFLUX_JUCE_DEFINITIONS})
 get_target_property(ORBIFLUX_LV2URI Orbiflux JUCE_LV2URI)
 target_compile_definitions(Orbiflux PUBLIC "JucePlugin_LV2URI=\"${ORBIFLUX_LV2URI}\"")
 
-file(GLOB_RECURSE ORBIFLUX_SOURCES CONFIGURE_DEPENDS
+# The sound alone (engine/dsp/): the circuits and the effect object that runs them. It needs
+# JUCE's core, audio and DSP modules and nothing else of the plug-in, so the DSP tests link it
+# without the processor, its settings file, news feed or threads.
+file(GLOB ORBIFLUX_DSP_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/engine/dsp/*.cpp")
+add_library(orbiflux_dsp STATIC ${ORBIFLUX_DSP_SOURCES})
+
+file(GLOB ORBIFLUX_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/engine/*.cpp"
     "${PROJECT_SOURCE_DIR}/settings/*.cpp"
-    "${PROJECT_SOURCE_DIR}/editor/*.cpp"
     "${PROJECT_SOURCE_DIR}/news/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/widgets/*.cpp"
     "${PROJECT_SOURCE_DIR}/plugin/*.cpp")
 
 add_library(orbiflux_core STATIC ${ORBIFLUX_SOURCES})
+target_link_libraries(orbiflux_core PUBLIC orbiflux_dsp)
 
 # Everything that includes the engine's headers must agree on this, so it is public.
 if(ORBIFLUX_NO_SSE)
-    target_compile_definitions(orbiflux_core PUBLIC ORBIFLUX_NO_SSE=1)
+    target_compile_definitions(orbiflux_dsp PUBLIC ORBIFLUX_NO_SSE=1)
 endif()
 
 # Embedded pictures and fonts (resources/); their header is OrbifluxBinaryData.h.
@@ -78,12 +88,14 @@ target_link_libraries(orbiflux_core PUBLIC orbiflux_resources)
 
 # Our code sees JUCE exactly as the plug-in target compiles it (module headers, plug-in
 # identity macros, configuration), without compiling JUCE a second time.
-target_include_directories(orbiflux_core
-    PUBLIC "${PROJECT_SOURCE_DIR}"
-    PRIVATE $<TARGET_PROPERTY:Orbiflux,INCLUDE_DIRECTORIES>)
-target_compile_definitions(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_DEFINITIONS>)
-target_compile_options(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_OPTIONS>)
-target_compile_features(orbiflux_core PUBLIC cxx_std_17)
+foreach(library orbiflux_dsp orbiflux_core)
+    target_include_directories(${library}
+        PUBLIC "${PROJECT_SOURCE_DIR}"
+        PRIVATE $<TARGET_PROPERTY:Orbiflux,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${library} PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_DEFINITIONS>)
+    target_compile_options(${library} PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_OPTIONS>)
+    target_compile_features(${library} PUBLIC cxx_std_17)
+endforeach()
 
 # Build identifier of the about box.
 include("${PROJECT_SOURCE_DIR}/cmake/BuildInfo.cmake")
@@ -101,6 +113,7 @@ target_link_libraries(Orbiflux
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 target_link_libraries(orbiflux_core INTERFACE Orbiflux)
+target_link_libraries(orbiflux_dsp INTERFACE Orbiflux)
 
 # JUCE's LV2 wrapper declares every effect as a plain lv2:Plugin; add the modulator class. It
 # also writes the maker's address as a bare IRI, which hosts resolve to a file in the bundle;

@@ -2,34 +2,17 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
-// The frame around the effect core: preparing for a sample rate, following the host's tempo
-// and transport, copying parameter values into the DSP state, and the dry/wet mix.
+// The frame around the effect: preparing for a sample rate, following the host's tempo and
+// transport, and turning parameter values into the effect's settings.
 
 namespace
 {
-    constexpr double pi = 3.141592653589793;
-
-    // Smoothing times. 10 ms is written as the single-precision product 10 * 0.001.
-    constexpr float shortSmoothingSeconds = 0.010000001f;
-    constexpr float gainSmoothingSeconds = 0.1f;
-
-    constexpr double dryDelayMs = 10.0;
-
-    constexpr float tremoloLfoStartHz = 1.0f;
-    constexpr float vibeLfoLeftStartHz = 4.4f;
-    constexpr float vibeLfoRightStartHz = 4.51f;
-
-    constexpr float tremoloActiveThreshold = 0.01f;
-    constexpr float gainFloorDb = -100.0f;
     constexpr float numSyncSteps = 26.0f;
 
-    // A host may send any tempo and time signature. Beyond these the LFOs would turn a whole
-    // table per sample or more, which is no longer a modulation; musical settings stay far
-    // below (300 bpm at a 1/32 triplet is 60 Hz).
+    // A host may send any tempo; beyond this one the synced rates are far past what the LFOs
+    // follow anyway (the effect holds them at its limit).
     constexpr double maxHostTempo = 1.0e6;
-    constexpr float maxLfoHz = 1000.0f;
 
     // Normalised parameter value as the engine may use it: stored values are passed through
     // unchanged from hosts and state files, so anything (1.5, -3, infinities, NaN) can arrive.
@@ -59,14 +42,6 @@ namespace
     int syncIndex (const juce::AudioProcessorParameter* p) noexcept
     {
         return juce::jlimit (0, orbiflux::numNoteDivisions - 1, (int) (usableValue (p) * numSyncSteps));
-    }
-
-    float usableLfoRate (float hz) noexcept
-    {
-        if (std::isnan (hz))
-            return 0.0f;
-
-        return juce::jlimit (-maxLfoHz, maxLfoHz, hz);
     }
 
     // Length of a note division in samples, truncated; 0 when it is shorter than a sample or
@@ -138,31 +113,10 @@ namespace
 //==============================================================================
 void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    blockSize = juce::jmax (1, maximumBlockSize);
-    oversampler->initProcessing ((size_t) blockSize);
-
-    // Room for the largest block up front, so that blocks of any size up to it never allocate
-    // on the audio thread (the effect core sees twice the samples while HQ is on).
-    dryBuffer.setSize (2, blockSize, false, false, true);
-    dsp.dryCopy.setSize (2, 2 * blockSize, false, false, true);
-
-    // The delay lines get room for the HQ rate now, so switching HQ on inside a block
-    // rebuilds them without allocating on the audio thread.
-    const double highestDspRate = 2.0 * newSampleRate;
-    dryDelayLeft.reserve (highestDspRate, dryDelayMs);
-    dryDelayRight.reserve (highestDspRate, dryDelayMs);
-    dsp.vibrato.reserve (highestDspRate);
-    dsp.wowFlutter.reserve (highestDspRate);
-
-    const bool rateChanged = sampleRate != newSampleRate;
-
-    // The new rate is stored before the rebuild: prepareDsp (the mix smoother under HQ) and
-    // an HQ switch inside updateParameters both derive the DSP rate from it.
-    sampleRate = newSampleRate;
+    const bool rebuilt = effect.prepare (newSampleRate, maximumBlockSize);
 
     if (firstPreparePending)
     {
-        prepareDsp (hqActive ? newSampleRate * 2.0 : newSampleRate);
         updateParameters();
         reset();
         firstPreparePending = false;
@@ -172,11 +126,10 @@ void OrbifluxAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
         if (! preparingInsideBlock)
             announceValuesToLv2Host();
     }
-    else if (rateChanged)
+    else if (rebuilt)
     {
         // Rebuilt for the new rate; every value stays as it is, and the next block copies
         // them all again.
-        prepareDsp (hqActive ? newSampleRate * 2.0 : newSampleRate);
         updateParameters();
         reset();
         parametersChanged.store (true, std::memory_order_release);
@@ -205,68 +158,27 @@ void OrbifluxAudioProcessor::announceValuesToLv2Host()
 
 void OrbifluxAudioProcessor::reset()
 {
-    oversampler->reset();
+    effect.reset();
 }
 
-//==============================================================================
 void OrbifluxAudioProcessor::prepareDsp (double fs)
 {
-    const double mixRate = hqActive ? sampleRate : fs; // the mix runs at the host rate
+    effect.rebuild (fs);
+}
 
-    dryDelayLeft.prepare (fs, dryDelayMs);
-    dryDelayRight.prepare (fs, dryDelayMs);
-
-    mixSmoother.setup (mixRate, shortSmoothingSeconds);
-    inputGainSmoother.setup (fs, shortSmoothingSeconds);
-    outputGainSmoother.setup (fs, shortSmoothingSeconds);
-
-    dsp.dspSampleRate = fs;
-    dsp.dryCopy.setSize (2, 2 * blockSize, false, false, true);
-
-    for (auto* s : { &dsp.tremoloDepthSmoother, &dsp.pannerDepthSmoother, &dsp.tremoloValueSmoother,
-                     &dsp.positiveHalfSmoother, &dsp.negativeHalfSmoother, &dsp.pannerValueSmoother,
-                     &dsp.pannerValue2Smoother })
-        s->setup (fs, shortSmoothingSeconds);
-
-    for (auto* s : { &dsp.preGainSmoother, &dsp.postGainSmoother, &dsp.tremoloActiveSmoother })
-        s->setup (fs, gainSmoothingSeconds);
-
-    dsp.wowSmoother.setup (fs, WowFlutter::smoothingSeconds);
-
-    dsp.tube.prepare ((int) fs);
-
-    const std::pair<zelvora::QV_QuadratureOsc*, float> lfos[] = {
-        { &dsp.tremoloLfo, tremoloLfoStartHz }, { &dsp.pannerLfo, tremoloLfoStartHz },
-        { &dsp.pannerLfo2, tremoloLfoStartHz }, { &dsp.vibeLfoLeft, vibeLfoLeftStartHz },
-        { &dsp.vibeLfoRight, vibeLfoRightStartHz }
-    };
-
-    for (auto& [lfo, hz] : lfos)
-    {
-        lfo->setSampleRate (fs);
-        lfo->setFrequency (hz);
-    }
-
-    dsp.vibrato.prepare (fs);
-    dsp.wowFlutter.prepare (fs);
-
-    dsp.photocell.prepare (fs);
-
-    dsp.rotary.prepare (fs);
+void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    // Latency follows HQ; the host hears of a change from the message thread.
+    publishLatency (latencyForHq());
+    effect.processCore (context);
 }
 
 //==============================================================================
 void OrbifluxAudioProcessor::updateParameters()
 {
     // HQ is looked at in every call: only a value of 1 switches it on.
-    const bool hq = usableValue (hqParam) >= 1.0f;
-
-    if (hq != hqActive)
+    if (effect.setHq (usableValue (hqParam) >= 1.0f))
     {
-        hqActive = hq;
-        oversampler->reset();
-        prepareDsp (hqActive ? sampleRate * 2.0 : sampleRate);
-
         // The rebuild leaves every parameter value as it was; all that is needed is that the
         // copy below runs for the new rate. (Re-sending the values to the host from here would
         // take JUCE's listener lock on the audio thread.)
@@ -283,11 +195,12 @@ void OrbifluxAudioProcessor::updateParameters()
     linkEnabled.store (link, std::memory_order_relaxed);
     syncEnabled.store (sync, std::memory_order_relaxed);
 
-    dsp.tremoloType = roundedIndex (tremoloTypeParam, orbiflux::numTremoloTypes);
-    dsp.tremoloWave = roundedIndex (tremoloWaveParam, orbiflux::numWaveShapes);
-    dsp.vibeWave = dsp.tremoloWave;
-    dsp.pannerType = roundedIndex (pannerTypeParam, orbiflux::numPannerTypes);
-    dsp.pannerWave = roundedIndex (pannerWaveParam, orbiflux::numWaveShapes);
+    orbiflux::EffectSettings settings;
+    settings.hq = hqActive;
+    settings.tremoloType = roundedIndex (tremoloTypeParam, orbiflux::numTremoloTypes);
+    settings.tremoloWave = roundedIndex (tremoloWaveParam, orbiflux::numWaveShapes);
+    settings.pannerType = roundedIndex (pannerTypeParam, orbiflux::numPannerTypes);
+    settings.pannerWave = roundedIndex (pannerWaveParam, orbiflux::numWaveShapes);
 
     const int tremoloIndex = syncIndex (tremoloFreqParam);
     const int pannerIndex = link ? tremoloIndex : syncIndex (pannerFreqParam);
@@ -301,33 +214,20 @@ void OrbifluxAudioProcessor::updateParameters()
     };
 
     const float tremoloFreeRate = plainValue (tremoloFreqParam);
-    const float tremoloRate = usableLfoRate (sync ? syncedRate (tremoloIndex) : tremoloFreeRate);
-    dsp.tremoloLfo.setFrequency (tremoloRate);
-    dsp.vibeLfoLeft.setFrequency (tremoloRate);
-    dsp.vibeLfoRight.setFrequency (tremoloRate);
+    settings.tremoloRate = sync ? syncedRate (tremoloIndex) : tremoloFreeRate;
+    settings.tremoloDepth = usableValue (tremoloDepthParam);
 
-    const float tremoloDepth = usableValue (tremoloDepthParam);
-    dsp.tremoloActive = tremoloDepth > tremoloActiveThreshold;
-    dsp.tremoloActiveSmoother.target = dsp.tremoloActive ? 1.0f : 0.0f;
-    dsp.tremoloDepthSmoother.target = tremoloDepth;
-    dsp.photocell.depth = tremoloDepth;
-
-    float pannerRate;
     if (sync)
-        pannerRate = syncedRate (pannerIndex);
+        settings.pannerRate = syncedRate (pannerIndex);
     else
-        pannerRate = link ? tremoloFreeRate : plainValue (pannerFreqParam);
+        settings.pannerRate = link ? tremoloFreeRate : plainValue (pannerFreqParam);
 
-    pannerRate = usableLfoRate (pannerRate);
-    dsp.pannerLfo.setFrequency (pannerRate);
-    dsp.pannerLfo2.setFrequency (pannerRate - RotarySpeaker::lowRotorOffsetHz);
+    settings.pannerDepth = link ? settings.tremoloDepth : usableValue (pannerDepthParam);
+    settings.mix = usableValue (mixParam);
+    settings.inputGainDb = plainValue (inputGainParam);
+    settings.outputGainDb = plainValue (outputGainParam);
 
-    dsp.pannerDepthSmoother.target = link ? tremoloDepth : usableValue (pannerDepthParam);
-    mixSmoother.target = usableValue (mixParam);
-
-    const auto gainFromDb = [] (float dB) { return dB > gainFloorDb ? std::pow (10.0f, dB * 0.05f) : 0.0f; };
-    inputGainSmoother.target = gainFromDb (plainValue (inputGainParam));
-    outputGainSmoother.target = gainFromDb (plainValue (outputGainParam));
+    effect.update (settings);
 }
 
 //==============================================================================
@@ -427,7 +327,7 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // have copied it.
     if (positionInfo.isPlaying && syncEnabled.load (std::memory_order_relaxed))
     {
-        const double dspRate = hqActive ? sampleRate * 2.0 : sampleRate;
+        const double dspRate = effect.dspRate();
         auto samplesPerBeat = (float) (dspRate * (double) (60.0f / (float) tempo));
 
         if (timeSigNumerator != timeSigDenominator)
@@ -458,90 +358,12 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numChannels == 0)
         return;
 
-    // 8. Dry copy (a buffer marked clear gives a copy marked clear).
-    dryBuffer.makeCopyOf (buffer, true);
+    // 8. Latency follows HQ; the host hears of a change from the message thread.
+    publishLatency (latencyForHq());
 
-    // 9. Effect: both channels when the output is stereo, otherwise channel 0 alone, copied
-    // to any further channels before the mix.
-    const bool twoChannels = numOut >= 2 && numChannels >= 2;
-    const int effectChannels = twoChannels ? 2 : 1;
-
-    {
-        juce::dsp::AudioBlock<float> block (buffer);
-        auto effectBlock = block.getSubsetChannelBlock (0, (size_t) effectChannels);
-        processEffect (juce::dsp::ProcessContextReplacing<float> (effectBlock));
-    }
-
-    if (! twoChannels)
-        for (int ch = 1; ch < numChannels; ++ch)
-            buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
-
-    // 10. Equal-power dry/wet mix at the host rate. Under HQ the dry path is delayed by the
-    // oversampler's latency so that dry and wet line up.
-    float* wet[2] = { buffer.getWritePointer (0), twoChannels ? buffer.getWritePointer (1) : nullptr };
-    const float* dry[2] = { dryBuffer.getReadPointer (0), twoChannels ? dryBuffer.getReadPointer (1) : nullptr };
-    ModDelayLine* dryLines[2] = { &dryDelayLeft, &dryDelayRight };
-
-    const float latency = hqActive ? oversampler->getLatencyInSamples() : 0.0f;
-    const bool linesReady = dryDelayLeft.length > 0 && dryDelayRight.length > 0;
-    const bool delayDry = hqActive && linesReady;
-
-    constexpr int mixChunk = 64;
-    float wetGains[mixChunk], dryGains[mixChunk], delayedDry[mixChunk];
-    float lastMix = std::numeric_limits<float>::quiet_NaN();
-    float wetGain = 0.0f, dryGain = 1.0f;
-
-    for (int start = 0; start < numSamples; start += mixChunk)
-    {
-        const int n = juce::jmin (mixChunk, numSamples - start);
-        const bool mixSettled = hasSettled (mixSmoother);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float m = mixSettled ? mixSmoother.state : mixSmoother.step();
-
-            // While the mix stands still the angle repeats; its gains are reused as they are.
-            if (m != lastMix)
-            {
-                lastMix = m;
-                const float sum = (2.0f * m - 1.0f) + 1.0f;
-                const auto theta = (float) ((double) sum * pi * 0.25);
-                wetGain = std::sin (theta);
-                dryGain = std::cos (theta);
-            }
-
-            wetGains[i] = wetGain;
-            dryGains[i] = dryGain;
-        }
-
-        for (int ch = 0; ch < effectChannels; ++ch)
-        {
-            auto& line = *dryLines[ch];
-            const float* input = dry[ch] + start;
-            const float* drySamples = input;
-            float* out = wet[ch] + start;
-
-            if (delayDry)
-            {
-                // Read before write: the dry sample of this instant is never read back at once.
-                for (int i = 0; i < n; ++i)
-                {
-                    delayedDry[i] = line.read (latency);
-                    line.write (input[i]);
-                }
-
-                drySamples = delayedDry;
-            }
-            else if (linesReady)
-            {
-                for (int i = 0; i < n; ++i)
-                    line.write (input[i]);
-            }
-
-            for (int i = 0; i < n; ++i)
-                out[i] = out[i] * wetGains[i] + drySamples[i] * dryGains[i];
-        }
-    }
+    // 9. The effect and its dry/wet mix: both channels when the output is stereo, otherwise
+    // channel 0 alone, copied to any further channels.
+    effect.process (buffer, numOut >= 2 ? 2 : 1);
 }
 
 //==============================================================================

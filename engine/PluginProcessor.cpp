@@ -37,9 +37,6 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
     pannerSyncIndex = 0;
     hqActive = false;
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
-
     for (const auto& row : orbiflux::parameterTable)
     {
         auto* parameter = new QV_NewFloatParameter (this, row);
@@ -118,8 +115,7 @@ juce::int32 OrbifluxAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::
 //==============================================================================
 int OrbifluxAudioProcessor::latencyForHq() const noexcept
 {
-    // The oversampler's, rounded to the nearest sample (ties to even).
-    return hqActive ? (int) std::nearbyint ((double) oversampler->getLatencyInSamples()) : 0;
+    return effect.latency();
 }
 
 bool OrbifluxAudioProcessor::hostReadsLatencyOnAudioThread() const noexcept

@@ -7,9 +7,7 @@
 #include <memory>
 
 #include "engine/Parameters.h"
-#include "engine/DspState.h"
-#include "engine/dsp/ModDelayLine.h"
-#include "engine/dsp/OnePoleSmoother.h"
+#include "engine/dsp/ModulationEffect.h"
 #include "settings/MessageThreadTimer.h"
 #include "settings/PluginSettings.h"
 #include "news/Newsfeed.h"
@@ -48,7 +46,7 @@ public:
                                                 bool idForAudioSuite) const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Block processing and the effect core.
+    // Block processing and the effect core (the effect's, see effect below).
     void updateParameters();
     void prepareDsp (double dspRate);
 
@@ -126,18 +124,24 @@ public:
     float noteDivisionBeats[orbiflux::numNoteDivisions] {};
     std::atomic<bool> syncEnabled { false }, linkEnabled { false };
     std::atomic<int> tremoloSyncIndex { 0 }, pannerSyncIndex { 0 };
-    juce::AudioBuffer<float> dryBuffer;
-    ModDelayLine dryDelayLeft, dryDelayRight;
-    double sampleRate = 44100.0;
+
+    // The sound itself; its state shows here under the names the rest of the plug-in reads.
+    orbiflux::ModulationEffect effect;
+    juce::AudioBuffer<float>& dryBuffer = effect.dryBuffer;
+    ModDelayLine& dryDelayLeft = effect.dryDelayLeft;
+    ModDelayLine& dryDelayRight = effect.dryDelayRight;
+    double& sampleRate = effect.sampleRate;
     std::atomic<bool> savingPresetFile { false };
     std::atomic<bool> parametersChanged { true };
     std::atomic<juce::uint32> lastSetStateTimeMs { 0 };
     juce::uint32 creationTimeMs = 0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    bool hqActive = false;
-    DspState dsp;
-    int blockSize = 32;
-    OnePoleSmoother mixSmoother, inputGainSmoother, outputGainSmoother;
+    std::unique_ptr<juce::dsp::Oversampling<float>>& oversampler = effect.oversampler;
+    bool& hqActive = effect.hqActive;
+    DspState& dsp = effect.dsp;
+    int& blockSize = effect.blockSize;
+    OnePoleSmoother& mixSmoother = effect.mixSmoother;
+    OnePoleSmoother& inputGainSmoother = effect.inputGainSmoother;
+    OnePoleSmoother& outputGainSmoother = effect.outputGainSmoother;
     bool wasPlaying = false;
 
     // Host position bookkeeping of processBlock: whether any block has carried a position

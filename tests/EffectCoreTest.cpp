@@ -1,5 +1,5 @@
 #include "EngineTestHelpers.h"
-#include "engine/DspState.h"
+#include "engine/dsp/DspState.h"
 
 #include <cmath>
 

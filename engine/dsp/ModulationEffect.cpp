@@ -1,8 +1,9 @@
-#include "engine/PluginProcessor.h"
+#include "engine/dsp/ModulationEffect.h"
 #include "engine/dsp/TubeTremolo.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The sound of the plug-in: input gain, the tremolo section (two tube stages, two vibrato
 // delays and the photocell network), the panner section (equal-power panner, rotary speaker,
@@ -15,6 +16,34 @@
 
 namespace
 {
+    constexpr double pi = 3.141592653589793;
+
+    // Smoothing times. 10 ms is written as the single-precision product 10 * 0.001.
+    constexpr float shortSmoothingSeconds = 0.010000001f;
+    constexpr float gainSmoothingSeconds = 0.1f;
+
+    constexpr double dryDelayMs = 10.0;
+
+    constexpr float tremoloLfoStartHz = 1.0f;
+    constexpr float vibeLfoLeftStartHz = 4.4f;
+    constexpr float vibeLfoRightStartHz = 4.51f;
+
+    constexpr float tremoloActiveThreshold = 0.01f;
+    constexpr float gainFloorDb = -100.0f;
+
+    // A host may send any tempo and time signature. Beyond this the LFOs would turn a whole
+    // table per sample or more, which is no longer a modulation; musical settings stay far
+    // below (300 bpm at a 1/32 triplet is 60 Hz).
+    constexpr float maxLfoHz = 1000.0f;
+
+    float usableLfoRate (float hz) noexcept
+    {
+        if (std::isnan (hz))
+            return 0.0f;
+
+        return juce::jlimit (-maxLfoHz, maxLfoHz, hz);
+    }
+
     // The post-gain pass mixes in the dry copy with the weight cos(pi / 2) of a fully wet
     // equal-power mix, as single-precision arithmetic gives it.
     constexpr float fixedMixDryWeight = -4.371139e-08f;
@@ -224,12 +253,244 @@ namespace
     }
 }
 
-void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextReplacing<float>& context)
+namespace orbiflux
+{
+ModulationEffect::ModulationEffect()
+    : oversampler (std::make_unique<juce::dsp::Oversampling<float>> (
+          2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false))
+{
+}
+
+bool ModulationEffect::prepare (double hostRate, int maxBlockSize)
+{
+    blockSize = juce::jmax (1, maxBlockSize);
+    oversampler->initProcessing ((size_t) blockSize);
+
+    // Room for the largest block up front, so that blocks of any size up to it never allocate
+    // on the audio thread (the effect core sees twice the samples while HQ is on).
+    dryBuffer.setSize (2, blockSize, false, false, true);
+    dsp.dryCopy.setSize (2, 2 * blockSize, false, false, true);
+
+    // The delay lines get room for the HQ rate now, so switching HQ on inside a block
+    // rebuilds them without allocating on the audio thread.
+    const double highestDspRate = 2.0 * hostRate;
+    dryDelayLeft.reserve (highestDspRate, dryDelayMs);
+    dryDelayRight.reserve (highestDspRate, dryDelayMs);
+    dsp.vibrato.reserve (highestDspRate);
+    dsp.wowFlutter.reserve (highestDspRate);
+
+    const bool rateChanged = sampleRate != hostRate;
+
+    // The new rate is stored before the rebuild: rebuild (the mix smoother under HQ) and an
+    // HQ switch afterwards both derive the DSP rate from it.
+    sampleRate = hostRate;
+
+    if (prepared && ! rateChanged)
+        return false;
+
+    prepared = true;
+    rebuild (dspRate());
+    return true;
+}
+
+void ModulationEffect::rebuild (double fs)
+{
+    const double mixRate = hqActive ? sampleRate : fs; // the mix runs at the host rate
+
+    dryDelayLeft.prepare (fs, dryDelayMs);
+    dryDelayRight.prepare (fs, dryDelayMs);
+
+    mixSmoother.setup (mixRate, shortSmoothingSeconds);
+    inputGainSmoother.setup (fs, shortSmoothingSeconds);
+    outputGainSmoother.setup (fs, shortSmoothingSeconds);
+
+    dsp.dspSampleRate = fs;
+    dsp.dryCopy.setSize (2, 2 * blockSize, false, false, true);
+
+    for (auto* s : { &dsp.tremoloDepthSmoother, &dsp.pannerDepthSmoother, &dsp.tremoloValueSmoother,
+                     &dsp.positiveHalfSmoother, &dsp.negativeHalfSmoother, &dsp.pannerValueSmoother,
+                     &dsp.pannerValue2Smoother })
+        s->setup (fs, shortSmoothingSeconds);
+
+    for (auto* s : { &dsp.preGainSmoother, &dsp.postGainSmoother, &dsp.tremoloActiveSmoother })
+        s->setup (fs, gainSmoothingSeconds);
+
+    dsp.wowSmoother.setup (fs, WowFlutter::smoothingSeconds);
+
+    dsp.tube.prepare ((int) fs);
+
+    const std::pair<zelvora::QV_QuadratureOsc*, float> lfos[] = {
+        { &dsp.tremoloLfo, tremoloLfoStartHz }, { &dsp.pannerLfo, tremoloLfoStartHz },
+        { &dsp.pannerLfo2, tremoloLfoStartHz }, { &dsp.vibeLfoLeft, vibeLfoLeftStartHz },
+        { &dsp.vibeLfoRight, vibeLfoRightStartHz }
+    };
+
+    for (auto& [lfo, hz] : lfos)
+    {
+        lfo->setSampleRate (fs);
+        lfo->setFrequency (hz);
+    }
+
+    dsp.vibrato.prepare (fs);
+    dsp.wowFlutter.prepare (fs);
+
+    dsp.photocell.prepare (fs);
+
+    dsp.rotary.prepare (fs);
+}
+
+bool ModulationEffect::setHq (bool on)
+{
+    if (on == hqActive)
+        return false;
+
+    hqActive = on;
+    oversampler->reset();
+    rebuild (dspRate());
+    return true;
+}
+
+void ModulationEffect::update (const EffectSettings& settings)
+{
+    setHq (settings.hq);
+
+    dsp.tremoloType = settings.tremoloType;
+    dsp.tremoloWave = settings.tremoloWave;
+    dsp.vibeWave = dsp.tremoloWave;
+    dsp.pannerType = settings.pannerType;
+    dsp.pannerWave = settings.pannerWave;
+
+    const float tremoloRate = usableLfoRate (settings.tremoloRate);
+    dsp.tremoloLfo.setFrequency (tremoloRate);
+    dsp.vibeLfoLeft.setFrequency (tremoloRate);
+    dsp.vibeLfoRight.setFrequency (tremoloRate);
+
+    const float tremoloDepth = settings.tremoloDepth;
+    dsp.tremoloActive = tremoloDepth > tremoloActiveThreshold;
+    dsp.tremoloActiveSmoother.target = dsp.tremoloActive ? 1.0f : 0.0f;
+    dsp.tremoloDepthSmoother.target = tremoloDepth;
+    dsp.photocell.depth = tremoloDepth;
+
+    const float pannerRate = usableLfoRate (settings.pannerRate);
+    dsp.pannerLfo.setFrequency (pannerRate);
+    dsp.pannerLfo2.setFrequency (pannerRate - RotarySpeaker::lowRotorOffsetHz);
+
+    dsp.pannerDepthSmoother.target = settings.pannerDepth;
+    mixSmoother.target = settings.mix;
+
+    const auto gainFromDb = [] (float dB) { return dB > gainFloorDb ? std::pow (10.0f, dB * 0.05f) : 0.0f; };
+    inputGainSmoother.target = gainFromDb (settings.inputGainDb);
+    outputGainSmoother.target = gainFromDb (settings.outputGainDb);
+}
+
+void ModulationEffect::reset()
+{
+    oversampler->reset();
+}
+
+int ModulationEffect::latency() const noexcept
+{
+    return hqActive ? (int) std::nearbyint ((double) oversampler->getLatencyInSamples()) : 0;
+}
+
+void ModulationEffect::process (juce::AudioBuffer<float>& buffer, int numEffectChannels)
 {
     const ScopedFlushDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
 
-    // Latency follows HQ; the host hears of a change from the message thread.
-    publishLatency (latencyForHq());
+    if (numChannels == 0)
+        return;
+
+    // The dry copy (a buffer marked clear gives a copy marked clear).
+    dryBuffer.makeCopyOf (buffer, true);
+
+    // The effect: both channels, or channel 0 alone, copied to any further channels before
+    // the mix.
+    const bool twoChannels = numEffectChannels >= 2 && numChannels >= 2;
+    const int effectChannels = twoChannels ? 2 : 1;
+
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto effectBlock = block.getSubsetChannelBlock (0, (size_t) effectChannels);
+        processCore (juce::dsp::ProcessContextReplacing<float> (effectBlock));
+    }
+
+    if (! twoChannels)
+        for (int ch = 1; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
+
+    // Equal-power dry/wet mix at the host rate. Under HQ the dry path is delayed by the
+    // oversampler's latency so that dry and wet line up.
+    float* wet[2] = { buffer.getWritePointer (0), twoChannels ? buffer.getWritePointer (1) : nullptr };
+    const float* dry[2] = { dryBuffer.getReadPointer (0), twoChannels ? dryBuffer.getReadPointer (1) : nullptr };
+    ModDelayLine* dryLines[2] = { &dryDelayLeft, &dryDelayRight };
+
+    const float delay = hqActive ? oversampler->getLatencyInSamples() : 0.0f;
+    const bool linesReady = dryDelayLeft.length > 0 && dryDelayRight.length > 0;
+    const bool delayDry = hqActive && linesReady;
+
+    constexpr int mixChunk = 64;
+    float wetGains[mixChunk], dryGains[mixChunk], delayedDry[mixChunk];
+    float lastMix = std::numeric_limits<float>::quiet_NaN();
+    float wetGain = 0.0f, dryGain = 1.0f;
+
+    for (int start = 0; start < numSamples; start += mixChunk)
+    {
+        const int n = juce::jmin (mixChunk, numSamples - start);
+        const bool mixSettled = hasSettled (mixSmoother);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = mixSettled ? mixSmoother.state : mixSmoother.step();
+
+            // While the mix stands still the angle repeats; its gains are reused as they are.
+            if (m != lastMix)
+            {
+                lastMix = m;
+                const float sum = (2.0f * m - 1.0f) + 1.0f;
+                const auto theta = (float) ((double) sum * pi * 0.25);
+                wetGain = std::sin (theta);
+                dryGain = std::cos (theta);
+            }
+
+            wetGains[i] = wetGain;
+            dryGains[i] = dryGain;
+        }
+
+        for (int ch = 0; ch < effectChannels; ++ch)
+        {
+            auto& line = *dryLines[ch];
+            const float* input = dry[ch] + start;
+            const float* drySamples = input;
+            float* out = wet[ch] + start;
+
+            if (delayDry)
+            {
+                // Read before write: the dry sample of this instant is never read back at once.
+                for (int i = 0; i < n; ++i)
+                {
+                    delayedDry[i] = line.read (delay);
+                    line.write (input[i]);
+                }
+
+                drySamples = delayedDry;
+            }
+            else if (linesReady)
+            {
+                for (int i = 0; i < n; ++i)
+                    line.write (input[i]);
+            }
+
+            for (int i = 0; i < n; ++i)
+                out[i] = out[i] * wetGains[i] + drySamples[i] * dryGains[i];
+        }
+    }
+}
+
+void ModulationEffect::processCore (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    const ScopedFlushDenormals noDenormals;
 
     const auto& inputBlock = context.getInputBlock();
     auto& outputBlock = context.getOutputBlock();
@@ -322,4 +583,5 @@ void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextRepla
 
     if (hqActive)
         oversampler->processSamplesDown (outputBlock);
+}
 }
