@@ -1,7 +1,7 @@
 # Sourced by scripts/sanitizers.sh and scripts/tsan.sh: their common options, a clang-14 build
 # of the tree with sanitizer flags, and running the test suite and the validators on it.
 #
-# Options of both scripts: [--build-dir DIR] [--with-vst3] [-- <extra orbiflux_tests arguments>]
+# Options of both scripts: [--build-dir DIR] [--with-vst3] [-- <extra arguments of the test suites>]
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/build-env.sh"
@@ -38,7 +38,7 @@ sanitized_build() {
     done
 
     shift
-    local targets=("$@" orbiflux_tests orbiflux_lv2_validator)
+    local targets=("$@" orbiflux_tests orbiflux_dsp_tests orbiflux_lv2_validator)
 
     if [ "$with_vst3" = 1 ]; then
         targets+=(orbiflux_vst3_validator)
@@ -66,6 +66,9 @@ sanitized_run() {
 
     echo "== orbiflux_tests ($label)"
     "$build/tests/orbiflux_tests" "${test_args[@]}" || status=1
+
+    echo "== orbiflux_dsp_tests ($label)"
+    "$build/tests/dsp/orbiflux_dsp_tests" "${test_args[@]}" || status=1
 
     echo "== LV2 validator on the sanitized bundle ($label)"
     "$build/tools/lv2_host/orbiflux_lv2_validator" \

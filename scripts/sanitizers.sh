@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang-14), then runs the tests and the LV2
 # validator. Any sanitizer report fails the run.
 #
-#     scripts/sanitizers.sh [--build-dir DIR] [--with-vst3] [-- <extra orbiflux_tests arguments>]
+#     scripts/sanitizers.sh [--build-dir DIR] [--with-vst3] [-- <extra arguments of the test suites>]
 #
 # DIR defaults to build-asan. --with-vst3 also builds the VST3 validator (a second copy of
 # JUCE to compile) and runs it on the sanitized VST3 bundle. The fuzz targets are built here so

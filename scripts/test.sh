@@ -58,7 +58,8 @@ ctest_passed=$((ctest_total - ctest_skipped))
 # The suite again with the engine's SSE forms off: the portable code other targets build.
 portable_log="$build/portable-summary.log"
 bash "$root/scripts/portable-tests.sh" | tee "$portable_log"
-read -r portable_passed portable_skipped <<< "$(gtest_counts "$portable_log")"
+# Two runs there: the suite, then the DSP suite.
+read -r portable_passed portable_skipped <<< "$(gtest_counts "$portable_log" | awk '{ p += $1; s += $2 } END { print p, s }')"
 
 # The suite and the built bundles (with their validators) under AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang-14, build-asan), then every fuzz target once over its
@@ -67,15 +68,18 @@ asan_log="$build/asan-summary.log"
 bash "$root/scripts/sanitizers.sh" --with-vst3 | tee "$asan_log"
 bash "$root/scripts/fuzz.sh" --seeds-only --build-dir "$root/build-asan"
 
-# The sanitized runs in order: suite, LV2 validator, VST3 validator.
+# The sanitized runs in order: suite, DSP suite, LV2 validator, VST3 validator.
 mapfile -t asan_runs < <(gtest_counts "$asan_log")
-if [ "${#asan_runs[@]}" -ne 3 ]; then
-    echo "test.sh: expected the counts of 3 sanitized runs in $asan_log, found ${#asan_runs[@]}" >&2
+if [ "${#asan_runs[@]}" -ne 4 ]; then
+    echo "test.sh: expected the counts of 4 sanitized runs in $asan_log, found ${#asan_runs[@]}" >&2
     exit 1
 fi
 read -r asan_suite asan_suite_skipped <<< "${asan_runs[0]}"
-read -r asan_lv2 asan_lv2_skipped <<< "${asan_runs[1]}"
-read -r asan_vst3 asan_vst3_skipped <<< "${asan_runs[2]}"
+read -r asan_dsp asan_dsp_skipped <<< "${asan_runs[1]}"
+asan_suite=$((asan_suite + asan_dsp))
+asan_suite_skipped=$((asan_suite_skipped + asan_dsp_skipped))
+read -r asan_lv2 asan_lv2_skipped <<< "${asan_runs[2]}"
+read -r asan_vst3 asan_vst3_skipped <<< "${asan_runs[3]}"
 
 seeds="$(find "$root/fuzz/corpus" -type f | wc -l)"
 targets="$(find "$root/fuzz/corpus" -mindepth 1 -maxdepth 1 -type d | wc -l)"

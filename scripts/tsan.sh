@@ -2,7 +2,7 @@
 # Runs the test suite and the validators' threaded host checks under ThreadSanitizer
 # (clang-14). Not part of CI: it takes a full build of its own and runs several times slower.
 #
-#     scripts/tsan.sh [--build-dir DIR] [--with-vst3] [-- <extra orbiflux_tests arguments>]
+#     scripts/tsan.sh [--build-dir DIR] [--with-vst3] [-- <extra arguments of the test suites>]
 #
 # DIR defaults to build-tsan. The validators' threaded checks run audio on one thread while
 # another changes parameters or restores states, and four instances on four threads at once,
