@@ -946,3 +946,85 @@ TEST (BlockProcessing, OutOfRangeValuesCountAsTheNearestEndAndNanAsTheDefault)
     EXPECT_FALSE (p.hqActive);
     EXPECT_GT (p.inputGainSmoother.state, rampSoFar);
 }
+
+TEST (BlockProcessing, SoundsAsTheBareEffectWithTheSameSettings)
+{
+    // The processor only turns its parameters into the effect's settings: a bare effect given
+    // those settings renders the same samples, bit for bit, in every layout, with and without HQ.
+    struct Case { Layout layout; int tremoloType, pannerType; float hq; };
+    const Case cases[] = {
+        { Layout::stereoStereo, orbiflux::harmonicVibe, orbiflux::rotary, 0.0f },
+        { Layout::stereoStereo, orbiflux::vibe68, orbiflux::panner, 1.0f },
+        { Layout::monoStereo, orbiflux::tubeTremolo, orbiflux::wowFlutter, 0.0f },
+        { Layout::monoMono, orbiflux::chorusVibe, orbiflux::rotary, 1.0f },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    for (const auto& c : cases)
+    {
+        Harness h (c.layout);
+        h.setPlain (TTYPE, (float) c.tremoloType);
+        h.setPlain (PTYPE, (float) c.pannerType);
+        h.set (TDEPTH, 0.8f);
+        h.set (PDEPTH, 0.6f);
+        h.setPlain (TFREQ, 5.5f);
+        h.setPlain (PFREQ, 2.25f);
+        h.set (MIX, 0.7f);
+        h.setPlain (IGAIN, 6.0f);
+        h.setPlain (OGAIN, -3.0f);
+        h.set (HQ, c.hq);
+        h.prepare (rate, blockSize);
+
+        const auto plain = [&h] (int index)
+        {
+            auto& f = dynamic_cast<QV_NewFloatParameter&> (h.param (index));
+            return f.range.convertFrom0to1 (f.getValue());
+        };
+
+        orbiflux::EffectSettings settings;
+        settings.tremoloType = c.tremoloType;
+        settings.pannerType = c.pannerType;
+        settings.tremoloRate = plain (TFREQ);
+        settings.pannerRate = plain (PFREQ);
+        settings.tremoloDepth = 0.8f;
+        settings.pannerDepth = 0.6f;
+        settings.mix = 0.7f;
+        settings.inputGainDb = plain (IGAIN);
+        settings.outputGainDb = plain (OGAIN);
+        settings.hq = c.hq > 0.5f;
+
+        orbiflux::ModulationEffect effect;
+        effect.prepare (rate, blockSize);
+        effect.update (settings);
+        effect.reset();
+
+        const auto input = [] (int ch, int i) { return sine (ch == 0 ? 220.0 : 330.0, rate, i); };
+        const auto out = h.render (8 * blockSize, blockSize, input);
+
+        const int channels = numBufferChannels (c.layout);
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        int mismatches = 0;
+
+        for (int start = 0; start < 8 * blockSize; start += blockSize)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, ch < numInputs (c.layout) ? input (ch, start + i) : 0.0f);
+
+            if (c.layout == Layout::monoStereo)
+                buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
+
+            effect.process (buffer, numOutputs (c.layout));
+
+            for (int ch = 0; ch < numOutputs (c.layout); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    mismatches += buffer.getSample (ch, i) != out[(size_t) ch][(size_t) (start + i)];
+        }
+
+        EXPECT_EQ (mismatches, 0) << layoutName (c.layout) << " tremolo " << c.tremoloType << " panner " << c.pannerType
+                                  << " hq " << c.hq;
+        EXPECT_EQ (h.p().getLatencySamples(), effect.latency());
+    }
+}

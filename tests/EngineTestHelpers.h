@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 #include "engine/PluginProcessor.h"
+#include "dsp/TestSignals.h"
 
 namespace engine_test
 {
@@ -127,20 +128,6 @@ namespace engine_test
         }
     };
 
-    inline float sine (double frequency, double sampleRate, int i, float amplitude = 0.5f)
-    {
-        return amplitude * (float) std::sin (2.0 * 3.141592653589793 * frequency * i / sampleRate);
-    }
-
-    // Centre of gravity (in samples) of the absolute values of a response.
-    inline double centroid (const std::vector<float>& x)
-    {
-        double sum = 0.0, weighted = 0.0;
-        for (size_t i = 0; i < x.size(); ++i)
-        {
-            sum += std::abs (x[i]);
-            weighted += std::abs (x[i]) * (double) i;
-        }
-        return sum > 0.0 ? weighted / sum : -1.0;
-    }
+    using orbiflux::test_signals::sine;
+    using orbiflux::test_signals::centroid;
 }

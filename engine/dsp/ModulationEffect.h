@@ -11,19 +11,20 @@
 
 namespace orbiflux
 {
-    // What the effect takes from its controls, in the units its circuits work in. Types and
-    // shapes must lie in their ranges; rates and levels may be anything (a rate that is not a
-    // number stands still, one beyond what an LFO can follow is held at its limit).
+    // What the effect takes from its controls, in the units its circuits work in, set to the
+    // controls' defaults. Types and shapes must lie in their ranges; rates and levels may be
+    // anything (a rate that is not a number stands still, one beyond what an LFO can follow is
+    // held at its limit).
     struct EffectSettings
     {
         int32_t tremoloType = tubeTremolo;  // TremoloType
         int32_t tremoloWave = 0;            // LFO shape, 0 to numWaveShapes - 1
-        float tremoloRate = 0.0f;           // Hz
+        float tremoloRate = 0.1f;           // Hz
         float tremoloDepth = 0.0f;          // 0 to 1; at or below 0.01 the section is left out
 
         int32_t pannerType = panner;        // PannerType
         int32_t pannerWave = 0;
-        float pannerRate = 0.0f;            // Hz; the rotary's low rotor turns a little slower
+        float pannerRate = 0.1f;            // Hz; the rotary's low rotor turns a little slower
         float pannerDepth = 0.0f;           // 0 to 1
 
         float mix = 1.0f;                   // 0 dry to 1 wet, equal power

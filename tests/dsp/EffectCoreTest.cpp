@@ -1,9 +1,8 @@
-#include "EngineTestHelpers.h"
-#include "engine/dsp/DspState.h"
+#include "EffectTestHelpers.h"
 
 #include <cmath>
 
-using namespace engine_test;
+using namespace dsp_test;
 
 namespace
 {
@@ -12,9 +11,9 @@ namespace
     constexpr int randomWave = 9;
     constexpr float lowerHalfPhase = 2100.0f; // a square LFO reads -1 here, +1 below 2048
 
-    void settle (Harness& h, double seconds, int blockSize = 512)
+    void settle (EffectHarness& h, double seconds, int blockSize = 512)
     {
-        const int total = (int) (seconds * h.p().sampleRate);
+        const int total = (int) (seconds * h.effect.sampleRate);
         h.render (total, blockSize, [] (int, int) { return 0.0f; });
     }
 
@@ -36,15 +35,15 @@ TEST (EffectCore, VibratoDelaysAreOneAndAHalfMillisecondsPlusTheSwingPlusOneSamp
 
     for (const auto& c : cases)
     {
-        Harness h (Layout::stereoStereo);
-        h.setPlain (TTYPE, 2.0f);
-        h.set (TWAVE, 0.5f); // square
-        h.set (TDEPTH, c.depth);
+        EffectHarness h (2);
+        h.settings.tremoloType = 2;
+        h.settings.tremoloWave = squareWave;
+        h.settings.tremoloDepth = c.depth;
         h.prepare (c.fs, 512);
-        ASSERT_EQ (h.p().dsp.tremoloWave, squareWave);
+        ASSERT_EQ (h.dsp().tremoloWave, squareWave);
 
         if (c.lowerHalf)
-            h.p().dsp.tremoloLfo.phase = lowerHalfPhase;
+            h.dsp().tremoloLfo.phase = lowerHalfPhase;
 
         settle (h, 0.3);
 
@@ -52,8 +51,8 @@ TEST (EffectCore, VibratoDelaysAreOneAndAHalfMillisecondsPlusTheSwingPlusOneSamp
         for (int i = 0; i < 300; ++i)
         {
             h.processBlock (1, [i] (int, int) { return i == 0 ? 1.0f : 0.0f; });
-            left.push_back (h.p().dsp.vibrato.vibratoDelayLeft.lastOutput);
-            right.push_back (h.p().dsp.vibrato.vibratoDelayRight.lastOutput);
+            left.push_back (h.dsp().vibrato.vibratoDelayLeft.lastOutput);
+            right.push_back (h.dsp().vibrato.vibratoDelayRight.lastOutput);
         }
 
         const auto samples = [&] (double ms) { return (double) (float) ((double) (float) ms * c.fs * 0.001); };
@@ -85,21 +84,21 @@ TEST (EffectCore, TremoloTypesDriveTheTubeControls)
 
     for (const auto& c : cases)
     {
-        Harness h (Layout::stereoStereo);
-        h.setPlain (TTYPE, (float) c.type);
-        h.set (TWAVE, 0.5f);
-        h.set (TDEPTH, c.depth);
+        EffectHarness h (2);
+        h.settings.tremoloType = c.type;
+        h.settings.tremoloWave = squareWave;
+        h.settings.tremoloDepth = c.depth;
         h.prepare (44100.0, 256);
 
         if (c.lowerHalf)
-            h.p().dsp.tremoloLfo.phase = lowerHalfPhase;
+            h.dsp().tremoloLfo.phase = lowerHalfPhase;
 
         settle (h, 0.25);
 
         const double expected[] = { c.c0, c.c1, c.c2, c.c3 };
         for (int side : { 0, 1 })
             for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR (controlTarget (h.p().dsp.tube, side, k), expected[k], 1.0e-5)
+                EXPECT_NEAR (controlTarget (h.dsp().tube, side, k), expected[k], 1.0e-5)
                     << "type " << c.type << " depth " << c.depth << (c.lowerHalf ? " lower" : " upper") << " c" << k;
     }
 }
@@ -112,12 +111,12 @@ TEST (EffectCore, GainStagingFollowsTheTremoloThreshold)
     struct Case { float depth; bool active; };
     for (const auto& c : { Case { 0.0f, false }, Case { 0.01f, false }, Case { 0.0101f, true }, Case { 1.0f, true } })
     {
-        Harness h (Layout::stereoStereo);
-        h.set (TDEPTH, c.depth);
+        EffectHarness h (2);
+        h.settings.tremoloDepth = c.depth;
         h.prepare (44100.0, 512);
         settle (h, 1.0);
 
-        const auto& d = h.p().dsp;
+        const auto& d = h.dsp();
         const float pre = c.active ? std::pow (10.0f, -0.6f) : 1.0f;
         const float post = c.active ? std::pow (10.0f, 0.5f) : std::pow (10.0f, 0.15f);
 
@@ -143,34 +142,34 @@ TEST (EffectCore, ScopeShowsTheLastModulationPointOfTheBlock)
 
     for (const auto& c : cases)
     {
-        Harness h (Layout::stereoStereo);
-        h.set (TWAVE, 0.5f);
-        h.set (PWAVE, 0.5f);
-        h.set (TDEPTH, c.tDepth);
-        h.set (PDEPTH, c.pDepth);
+        EffectHarness h (2);
+        h.settings.tremoloWave = squareWave;
+        h.settings.pannerWave = squareWave;
+        h.settings.tremoloDepth = c.tDepth;
+        h.settings.pannerDepth = c.pDepth;
         h.prepare (44100.0, 512);
 
-        if (c.tremoloLower) h.p().dsp.tremoloLfo.phase = lowerHalfPhase;
-        if (c.pannerLower) h.p().dsp.pannerLfo.phase = lowerHalfPhase;
+        if (c.tremoloLower) h.dsp().tremoloLfo.phase = lowerHalfPhase;
+        if (c.pannerLower) h.dsp().pannerLfo.phase = lowerHalfPhase;
 
         settle (h, 0.3);
 
-        EXPECT_NEAR (h.p().dsp.scopeX.load(), c.x, 1.0e-5);
-        EXPECT_NEAR (h.p().dsp.scopeY.load(), c.y, 1.0e-5);
+        EXPECT_NEAR (h.dsp().scopeX.load(), c.x, 1.0e-5);
+        EXPECT_NEAR (h.dsp().scopeY.load(), c.y, 1.0e-5);
     }
 }
 
 TEST (EffectCore, RandomShapeFollowsTheNewHeldValueInTheTickThatDrawsIt)
 {
-    Harness h (Layout::stereoStereo);
-    h.set (TWAVE, (float) randomWave / 10.0f);
-    h.set (PWAVE, (float) randomWave / 10.0f);
-    h.setPlain (PTYPE, 2.0f);
-    h.set (TDEPTH, 1.0f);
+    EffectHarness h (2);
+    h.settings.tremoloWave = randomWave;
+    h.settings.pannerWave = randomWave;
+    h.settings.pannerType = 2;
+    h.settings.tremoloDepth = 1.0f;
     h.prepare (44100.0, 64);
     settle (h, 0.05);
 
-    auto& d = h.p().dsp;
+    auto& d = h.dsp();
     for (auto* lfo : { &d.tremoloLfo, &d.pannerLfo })
         lfo->phase = 4096.0f - 0.5f * lfo->phaseIncrement; // wraps in the next tick
 
@@ -193,29 +192,29 @@ TEST (EffectCore, RandomShapeFollowsTheNewHeldValueInTheTickThatDrawsIt)
 
 TEST (EffectCore, UnselectedBlocksFollowTheInputOrRest)
 {
-    // Two processors on the same input: one keeps 68 Vibe and Leslie, the other switches both
+    // Two effects on the same input: one keeps 68 Vibe and Leslie, the other switches both
     // sections away. Smoothers keep their state; the photocells stay lit as in the one still
     // playing; the vibrato and wow lines hold the latest input; the rotary's filters
     // rest.
     const auto input = [] (int c, int i) { return sine (c == 0 ? 300.0 : 450.0, 44100.0, i); };
-    Harness playing (Layout::stereoStereo), switched (Layout::stereoStereo);
+    EffectHarness playing (2), switched (2);
 
     for (auto* h : { &playing, &switched })
     {
-        h->setPlain (TTYPE, 5.0f);
-        h->setPlain (PTYPE, 1.0f);
-        h->set (TDEPTH, 0.8f);
-        h->set (PDEPTH, 0.8f);
+        h->settings.tremoloType = 5;
+        h->settings.pannerType = 1;
+        h->settings.tremoloDepth = 0.8f;
+        h->settings.pannerDepth = 0.8f;
         h->prepare (44100.0, 256);
         h->render (8192, 256, input);
     }
 
-    auto& d = switched.p().dsp;
+    auto& d = switched.dsp();
     const float lowRotor = d.pannerValue2Smoother.state;
 
-    switched.setPlain (TTYPE, 0.0f);
-    switched.setPlain (PTYPE, 0.0f);
-    switched.set (PDEPTH, 0.0f);   // the panner then passes the section's input through
+    switched.settings.tremoloType = 0;
+    switched.settings.pannerType = 0;
+    switched.settings.pannerDepth = 0.0f;   // the panner then passes the section's input through
     playing.render (4096, 256, input);
     switched.render (4096, 256, input);
 
@@ -223,7 +222,7 @@ TEST (EffectCore, UnselectedBlocksFollowTheInputOrRest)
 
     // The idle light loop takes strides of a few samples; it stays within a percent of the
     // one playing.
-    const auto& lit = playing.p().dsp.photocell;
+    const auto& lit = playing.dsp().photocell;
     EXPECT_NEAR (d.photocell.lampLeft, lit.lampLeft, 0.01f * lit.lampLeft);
     EXPECT_NEAR (d.photocell.photoRight, lit.photoRight, 0.01f * lit.photoRight);
     EXPECT_NEAR (d.photocell.riseLeft, lit.riseLeft, 0.01f * lit.riseLeft);
@@ -259,21 +258,21 @@ TEST (EffectCore, OneChannelBlocksRunTheLeftChainOnce)
                 std::vector<std::vector<float>> outputs[2];
                 int index = 0;
 
-                for (auto layout : { Layout::monoMono, Layout::stereoStereo })
+                for (int channels : { 1, 2 })
                 {
-                    Harness h (layout);
-                    h.setPlain (TTYPE, (float) type);
-                    h.setPlain (PTYPE, (float) panner);
-                    h.setPlain (TFREQ, 3.0f);
-                    h.setPlain (PFREQ, 0.7f);
-                    h.set (TWAVE, 0.2f); // triangle
-                    h.set (PWAVE, 0.0f);
-                    h.set (TDEPTH, 0.7f);
-                    h.set (PDEPTH, 0.6f);
-                    h.setPlain (IGAIN, 6.0f);
-                    h.setPlain (OGAIN, -3.0f);
-                    h.set (MIX, 0.8f);
-                    h.set (HQ, hq ? 1.0f : 0.0f);
+                    EffectHarness h (channels);
+                    h.settings.tremoloType = type;
+                    h.settings.pannerType = panner;
+                    h.settings.tremoloRate = 3.0f;
+                    h.settings.pannerRate = 0.7f;
+                    h.settings.tremoloWave = 2; // triangle
+                    h.settings.pannerWave = 0;
+                    h.settings.tremoloDepth = 0.7f;
+                    h.settings.pannerDepth = 0.6f;
+                    h.settings.inputGainDb = 6.0f;
+                    h.settings.outputGainDb = -3.0f;
+                    h.settings.mix = 0.8f;
+                    h.settings.hq = hq;
                     h.prepare (44100.0, 256);
                     outputs[index++] = h.render (8192, 256, [] (int, int i) { return sine (330.0, 44100.0, i); });
                 }
@@ -288,8 +287,8 @@ TEST (EffectCore, OneChannelBlocksRunTheLeftChainOnce)
 #if ORBIFLUX_HAS_MXCSR
 TEST (EffectCore, FlushToZeroOnlyForTheBlock)
 {
-    Harness h (Layout::stereoStereo);
-    h.set (TDEPTH, 0.5f);
+    EffectHarness h (2);
+    h.settings.tremoloDepth = 0.5f;
     h.prepare (44100.0, 128);
 
     const unsigned int callerWords[] = { 0x1F80u, 0x1F80u | 0x8040u, 0x1F80u | 0x0040u };
@@ -305,85 +304,3 @@ TEST (EffectCore, FlushToZeroOnlyForTheBlock)
     }
 }
 #endif
-
-TEST (EffectCore, ProcessorSoundsAsTheBareEffectWithTheSameSettings)
-{
-    // The processor only turns its parameters into the effect's settings: a bare effect given
-    // those settings renders the same samples, bit for bit, in every layout, with and without HQ.
-    struct Case { Layout layout; int tremoloType, pannerType; float hq; };
-    const Case cases[] = {
-        { Layout::stereoStereo, orbiflux::harmonicVibe, orbiflux::rotary, 0.0f },
-        { Layout::stereoStereo, orbiflux::vibe68, orbiflux::panner, 1.0f },
-        { Layout::monoStereo, orbiflux::tubeTremolo, orbiflux::wowFlutter, 0.0f },
-        { Layout::monoMono, orbiflux::chorusVibe, orbiflux::rotary, 1.0f },
-    };
-
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 256;
-
-    for (const auto& c : cases)
-    {
-        Harness h (c.layout);
-        h.setPlain (TTYPE, (float) c.tremoloType);
-        h.setPlain (PTYPE, (float) c.pannerType);
-        h.set (TDEPTH, 0.8f);
-        h.set (PDEPTH, 0.6f);
-        h.setPlain (TFREQ, 5.5f);
-        h.setPlain (PFREQ, 2.25f);
-        h.set (MIX, 0.7f);
-        h.setPlain (IGAIN, 6.0f);
-        h.setPlain (OGAIN, -3.0f);
-        h.set (HQ, c.hq);
-        h.prepare (rate, blockSize);
-
-        const auto plain = [&h] (int index)
-        {
-            auto& f = dynamic_cast<QV_NewFloatParameter&> (h.param (index));
-            return f.range.convertFrom0to1 (f.getValue());
-        };
-
-        orbiflux::EffectSettings settings;
-        settings.tremoloType = c.tremoloType;
-        settings.pannerType = c.pannerType;
-        settings.tremoloRate = plain (TFREQ);
-        settings.pannerRate = plain (PFREQ);
-        settings.tremoloDepth = 0.8f;
-        settings.pannerDepth = 0.6f;
-        settings.mix = 0.7f;
-        settings.inputGainDb = plain (IGAIN);
-        settings.outputGainDb = plain (OGAIN);
-        settings.hq = c.hq > 0.5f;
-
-        orbiflux::ModulationEffect effect;
-        effect.prepare (rate, blockSize);
-        effect.update (settings);
-        effect.reset();
-
-        const auto input = [] (int ch, int i) { return sine (ch == 0 ? 220.0 : 330.0, rate, i); };
-        const auto out = h.render (8 * blockSize, blockSize, input);
-
-        const int channels = numBufferChannels (c.layout);
-        juce::AudioBuffer<float> buffer (channels, blockSize);
-        int mismatches = 0;
-
-        for (int start = 0; start < 8 * blockSize; start += blockSize)
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, ch < numInputs (c.layout) ? input (ch, start + i) : 0.0f);
-
-            if (c.layout == Layout::monoStereo)
-                buffer.copyFrom (1, 0, buffer, 0, 0, blockSize);
-
-            effect.process (buffer, numOutputs (c.layout));
-
-            for (int ch = 0; ch < numOutputs (c.layout); ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    mismatches += buffer.getSample (ch, i) != out[(size_t) ch][(size_t) (start + i)];
-        }
-
-        EXPECT_EQ (mismatches, 0) << layoutName (c.layout) << " tremolo " << c.tremoloType << " panner " << c.pannerType
-                                  << " hq " << c.hq;
-        EXPECT_EQ (h.p().getLatencySamples(), effect.latency());
-    }
-}
