@@ -46,7 +46,7 @@ public:
                                                 bool idForAudioSuite) const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Block processing and the effect core (the effect's, see effect below).
+    // Block processing; prepareDsp and processEffect hand on to the effect object (effect below).
     void updateParameters();
     void prepareDsp (double dspRate);
 
