@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include "engine/dsp/Pi.h"
 
 // The frame around the effect core: preparing for a sample rate, following the host's tempo
 // and transport, copying parameter values into the DSP state, and the dry/wet mix.
 
 namespace
 {
-    constexpr double pi = 3.141592653589793;
+    using orbiflux::pi;
 
     // Smoothing times. 10 ms is written as the single-precision product 10 * 0.001.
     constexpr float shortSmoothingSeconds = 0.010000001f;

@@ -7,12 +7,13 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include "engine/dsp/Pi.h"
 
 using namespace engine_test;
 
 namespace
 {
-    constexpr double pi = 3.141592653589793;
+    using orbiflux::pi;
     const float plus3dB = std::pow (10.0f, 0.15f);
     const float centrePan = (float) std::cos (pi / 4.0);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 #include "engine/PluginProcessor.h"
+#include "engine/dsp/Pi.h"
 
 namespace engine_test
 {
@@ -129,7 +130,7 @@ namespace engine_test
 
     inline float sine (double frequency, double sampleRate, int i, float amplitude = 0.5f)
     {
-        return amplitude * (float) std::sin (2.0 * 3.141592653589793 * frequency * i / sampleRate);
+        return amplitude * (float) std::sin (2.0 * orbiflux::pi * frequency * i / sampleRate);
     }
 
     // Centre of gravity (in samples) of the absolute values of a response.
