@@ -1,5 +1,4 @@
-#include "EngineTestHelpers.h"
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +8,7 @@
 #include <utility>
 #include "engine/dsp/Pi.h"
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -216,7 +215,7 @@ TEST (BlockProcessing, HqSwitchedWhileAudioRunsReachesTheHostFromTheMessageThrea
         EXPECT_TRUE (host.taken().empty()) << "reported on the audio thread";
         EXPECT_NE (h.p().getLatencySamples(), expected);
 
-        ASSERT_TRUE (widgettest::runUntil ([&] { return h.p().getLatencySamples() == expected; }, 10000));
+        ASSERT_TRUE (orbiflux::test::runUntil ([&] { return h.p().getLatencySamples() == expected; }, 10000));
         const auto changes = host.taken();
         ASSERT_EQ (changes.size(), 1u);
         EXPECT_EQ (changes[0].latency, expected);

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/Typefaces.h"
 #include "editor/widgets/QV_TextButton.h"
@@ -8,7 +8,7 @@
 #include "editor/widgets/QV_ScaledImage.h"
 #include "OrbifluxBinaryData.h"
 
-using namespace widgettest;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -80,7 +80,7 @@ TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving
 
     // Clicking leaves it; leaving removes it.
     prev.triggerClick();
-    runFor (20);
+    pumpMessages (20);
     EXPECT_NE (prev.helpBubble, nullptr);
     prev.mouseExit (mouseAt (prev));
     EXPECT_EQ (prev.helpBubble, nullptr);
@@ -90,9 +90,9 @@ TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving
 TEST_F (GlyphButtonFixture, LeavingEarlyShowsNothingAndMovingOnReplacesTheBubble)
 {
     prev.mouseEnter (mouseAt (prev));
-    runFor (200);
+    pumpMessages (200);
     prev.mouseExit (mouseAt (prev));
-    runFor (600);
+    pumpMessages (600);
     EXPECT_EQ (prev.helpBubble, nullptr);
 
     prev.mouseEnter (mouseAt (prev));
@@ -114,7 +114,7 @@ TEST_F (GlyphButtonFixture, HelpOffMeansNoTimerAndNoBubble)
     prev.helpEnabled = false;
     prev.mouseEnter (mouseAt (prev));
     EXPECT_FALSE (prev.isHelpTimerRunning());
-    runFor (600);
+    pumpMessages (600);
     EXPECT_EQ (prev.helpBubble, nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "EngineTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include <cmath>
 #include "engine/dsp/Pi.h"
@@ -7,7 +7,7 @@
 // the rotary model, the wow/flutter delay, the Chorus Vibe's cross-blend and the Harmonic
 // Vibe's delays, each against values worked out here from the circuit's own description.
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "EngineTestHelpers.h"
+#include "EngineTestSupport.h"
 #include "engine/DspState.h"
 
 #include <cmath>
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 namespace
 {

@@ -1,9 +1,9 @@
 // The panel's canvas: where every child sits at 1920 x 770, how the knobs step, and the
 // stacking order that keeps the about box over everything.
 
-#include "EditorTestHelpers.h"
+#include "GuiTestSupport.h"
 
-using namespace editor_test;
+using namespace orbiflux::test;
 
 TEST (PanelLayout, ChildrenSitWhereTheCanvasPutsThem)
 {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/QV_PresetMenu.h"
 #include "editor/Typefaces.h"
 
 using zelvora::QV_PresetMenu;
-using namespace widgettest;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -257,7 +257,7 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
             sub = child;
     sub->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     sub->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    runFor (100);
+    pumpMessages (100);
     EXPECT_EQ (changes.count, 1);
 
     // Destroyed while open: the result is dropped.
@@ -266,7 +266,7 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
     box.removeListener (&changes);
     panel.removeChildComponent (&box);
     juce::PopupMenu::dismissAllActiveMenus();
-    runFor (50);
+    pumpMessages (50);
     panel.setLookAndFeel (nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "EngineTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <thread>
 #include "engine/dsp/Pi.h"
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 //==============================================================================
 // Allocation counting. The replacements below serve the whole test binary; they only count

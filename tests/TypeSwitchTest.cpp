@@ -1,4 +1,4 @@
-#include "EngineTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 // sound as if it had been running on the recent input all along. Old audio left in its delay
 // lines, or a photocell network that starts dark, is heard as a burst or a gap.
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 namespace
 {

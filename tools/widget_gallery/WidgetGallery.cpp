@@ -13,7 +13,7 @@
 #include "editor/widgets/QV_TextButton.h"
 #include "engine/PluginProcessor.h"
 #include "settings/PluginSettings.h"
-#include "tests/WidgetTestSupport.h"
+#include "GuiDriving.h"
 
 namespace
 {
@@ -159,7 +159,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    widgettest::ScopedVirtualDisplay display;
+    orbiflux::test::ScopedVirtualDisplay display;
     const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     out.createDirectory();
 
@@ -172,10 +172,10 @@ int main (int argc, char** argv)
         Gallery gallery (processor);
 
         auto& knob = *gallery.knobs[3];
-        knob.mouseEnter (widgettest::mouseAt (knob));
+        knob.mouseEnter (orbiflux::test::mouseAt (knob));
         auto& save = *gallery.buttons[5];
-        save.mouseEnter (widgettest::mouseAt (save));
-        widgettest::runUntil ([&] { return save.helpBubble != nullptr; });
+        save.mouseEnter (orbiflux::test::mouseAt (save));
+        orbiflux::test::runUntil ([&] { return save.helpBubble != nullptr; });
 
         for (const auto width : { 640, 960, 1440, 1920 })
             write (snapshotAt (gallery, width), out.getChildFile ("panel-" + juce::String (width) + ".png"));
@@ -185,7 +185,7 @@ int main (int argc, char** argv)
         write (withLockMenu, out.getChildFile ("lock-menu.png"));
         write (withLockMenu.getClippedImage ({ 1300, 420, 620, 350 }), out.getChildFile ("lock-menu-close.png"));
         juce::PopupMenu::dismissAllActiveMenus();
-        widgettest::runFor (50);
+        orbiflux::test::pumpMessages (50);
 
         juce::PopupMenu menu, sub;
         sub.addItem (1, "01 Init", true, true);
@@ -202,7 +202,7 @@ int main (int argc, char** argv)
         write (withMenu, out.getChildFile ("preset-menu.png"));
         write (withMenu.getClippedImage ({ 500, 0, 900, 420 }), out.getChildFile ("preset-menu-close.png"));
         juce::PopupMenu::dismissAllActiveMenus();
-        widgettest::runFor (50);
+        orbiflux::test::pumpMessages (50);
     }
     PluginSettings::setBaseFolderOverride ({});
     tree.deleteRecursively();
