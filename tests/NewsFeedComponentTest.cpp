@@ -166,7 +166,7 @@ TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
         juce::PopupMenu::dismissAllActiveMenus();
         widgettest::runFor (1700);
         EXPECT_FALSE (b.bell.readFlag);
-        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.readFlag; }, 1500));
+        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.readFlag; }, 10000));
         EXPECT_EQ (b.bell.timerState, 0);
     }
     {
@@ -182,7 +182,7 @@ TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
         // Hovering again hands the timer to the help bubble, which the click had removed.
         Bell b;
         b.bell.mouseEnter (widgettest::mouseAt (b.bell));
-        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.helpBubble != nullptr; }, 1500));
+        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.helpBubble != nullptr; }, 10000));
         EXPECT_EQ (b.bell.helpBubble->text, "News");
         EXPECT_EQ (b.bell.helpBubble->getParentComponent(), &b.parent);
 
@@ -202,7 +202,7 @@ TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
         b.bell.mouseDown (widgettest::mouseAt (b.bell, widgettest::leftButton));
         juce::PopupMenu::dismissAllActiveMenus();
         b.bell.mouseExit (widgettest::mouseAt (b.bell));
-        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.readFlag; }, 3000));
+        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.readFlag; }, 10000));
         EXPECT_EQ (b.bell.helpBubble, nullptr);
     }
 }

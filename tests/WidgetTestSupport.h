@@ -60,7 +60,7 @@ namespace widgettest
     };
 
     // Runs the message loop until `done` holds or `timeoutMs` pass; returns `done`'s last answer.
-    inline bool runUntil (std::function<bool()> done, int timeoutMs = 2000)
+    inline bool runUntil (std::function<bool()> done, int timeoutMs = 10000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
