@@ -15,6 +15,7 @@
 #include "Knobs.h"
 #include "WordMark.h"
 #include "editor/widgets/FilmStrip.h"
+#include "OrbifluxVersion.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
 
@@ -150,7 +151,7 @@ namespace
         g.setFont (iconFont (24.0f));
         g.drawText (juce::String::charToString ((juce::juce_wchar) 0xf0f3), 1327, -6, 80, 80, juce::Justification::centred);
         g.setFont (regularFont (20.0f));
-        g.drawText (" - v1.4.1", 1387, 8, 496, 54, juce::Justification::right);
+        g.drawText (juce::String (" - v") + orbiflux::versionString, 1387, 8, 496, 54, juce::Justification::right);
 
         const auto large = loadStrip (images, largeStrip), small = loadStrip (images, smallStrip), wave = loadStrip (images, waveStrip);
         const auto tremType = loadStrip (images, tremoloTypeStrip), panType = loadStrip (images, pannerTypeStrip);
