@@ -25,7 +25,8 @@ sanitized_parse_args() {
 
 # sanitized_build <compile flags> <executable link flags> <module link flags> <extra cmake
 # arguments...> -- <targets...>: configures $build (RelWithDebInfo: the optimiser on, JUCE's
-# assertions off, as shipped) and builds the targets, plus the VST3 validator with --with-vst3.
+# assertions off, as shipped; a warning in our own code is an error, as in the GCC build of
+# scripts/test.sh) and builds the targets, plus the VST3 validator with --with-vst3.
 sanitized_build() {
     local flags="$1" exe_link="$2" module_link="$3"
     shift 3
@@ -49,7 +50,7 @@ sanitized_build() {
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$exe_link" -DCMAKE_MODULE_LINKER_FLAGS="$module_link" -DCMAKE_SHARED_LINKER_FLAGS="$module_link" \
-        -DORBIFLUX_BUILD_BENCH=OFF "${cmake_args[@]}"
+        -DORBIFLUX_BUILD_BENCH=OFF -DORBIFLUX_WARNINGS_AS_ERRORS=ON "${cmake_args[@]}"
 
     cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 }

@@ -496,7 +496,7 @@ TEST_F (SyncFixture, StoppedAtSongStartTheSyncedTremoloModulatesWithoutABlockRat
     const auto out = h.render (2 * (int) fs, 256, [&] (int, int i) { return sine (tone, fs, i + (int) fs, 0.25f); })[0];
 
     // Blackman-Harris weighted Goertzel level of one frequency.
-    const auto level = [&out, fs] (double hz)
+    const auto level = [&out] (double hz)
     {
         const double n = (double) out.size();
         double re = 0.0, im = 0.0;

@@ -152,7 +152,7 @@ TEST (CircuitTypes, WowFlutterDelaysTheRightSideBy7To21MillisecondsThroughItsSlo
         for (int i = t0; i < t0 + 1500; ++i)
         {
             sum += std::abs (out[1][(size_t) i]);
-            weighted += std::abs (out[1][(size_t) i]) * (i - t0);
+            weighted += std::abs (out[1][(size_t) i]) * (float) (i - t0);
         }
 
         const double lag = weighted / sum;

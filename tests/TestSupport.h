@@ -26,16 +26,19 @@ namespace testsupport
     // A reader that never returns fails the run at once rather than at CI's time-out.
     inline void requireFinishes (const std::function<void()>& work, const juce::String& what)
     {
-        auto done = std::make_shared<std::promise<void>>();
-        auto finished = done->get_future();
-
-        std::thread ([work, done] { work(); done->set_value(); }).detach();
+        std::promise<void> done;
+        auto finished = done.get_future();
+        std::thread worker ([&] { work(); done.set_value(); });
 
         if (finished.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
         {
             std::fprintf (stderr, "%s did not return within 30 s\n", what.toRawUTF8());
             std::_Exit (1);
         }
+
+        // Joined, not left to finish on its own: nothing of a test may still run once it has
+        // ended.
+        worker.join();
     }
 
     // A file's bytes as text, unchanged (no line-end or encoding clean-up), to compare whole files.

@@ -56,8 +56,7 @@ namespace zelvora
             float f;
             splitPhase (j, f);
 
-            const int n = tableLength;
-            auto wrapIndex = [n] (int k) { return k < 0 ? k + n : (k >= n ? k - n : k); };
+            auto wrapIndex = [] (int k) { return k < 0 ? k + tableLength : (k >= tableLength ? k - tableLength : k); };
 
             const float ym1 = (float) t[wrapIndex (j - 1)];
             const float y0 = (float) t[j];

@@ -10,6 +10,9 @@ namespace zelvora
     class QV_ModSource
     {
     public:
+        QV_ModSource() = default;
+        QV_ModSource (const QV_ModSource&) = default;
+        QV_ModSource& operator= (const QV_ModSource&) = default;
         virtual ~QV_ModSource() = default;
         virtual void tick() {}
         virtual void tickScaled (float /*factor*/) {}
@@ -22,7 +25,6 @@ namespace zelvora
     {
     public:
         QV_QuadratureOsc();
-        ~QV_QuadratureOsc() override = default;
 
         void tick() override;
         void tickScaled (float factor) override;

@@ -728,7 +728,7 @@ namespace
     Pair plateLookupPair (Pair v) noexcept
     {
         const Pair index = (v - plateBiasVolts + 5.0) * TubeTables::plateStepsPerVolt;
-        Pair base, step = { 0.0, 0.0 }, fraction = { 0.0, 0.0 };
+        Pair base = { 0.0, 0.0 }, step = { 0.0, 0.0 }, fraction = { 0.0, 0.0 };
         for (int lane = 0; lane < 2; ++lane)
         {
             const double p = index[lane];

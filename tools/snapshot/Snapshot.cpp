@@ -1,6 +1,7 @@
 // Renders the plug-in's editor without a display at the three sizes the logo menu offers and
-// writes each picture as a PNG file. The plug-in's folder tree lives in a temporary folder
-// for the run, holding only the start-up preset, so the pictures show a fresh instance.
+// writes each picture as a PNG file. The plug-in's folder tree lives in a fresh temporary
+// folder that starts empty (no presets, no settings), so the pictures show the plug-in as it
+// first opens after installing it.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
@@ -23,17 +24,6 @@ namespace
         juce::PNGImageFormat png;
         return png.writeImageToStream (image, out);
     }
-
-    void writeStartUpPreset (const juce::File& baseFolder)
-    {
-        const auto file = baseFolder.getChildFile ("Zelvora/Presets/Orbiflux/Factory")
-                              .getChildFile (juce::String (PluginSettings::initPresetName) + ".zvp");
-        file.getParentDirectory().createDirectory();
-
-        juce::XmlElement preset ("Orbiflux_Preset");
-        preset.setAttribute ("presetName", PluginSettings::initPresetName);
-        preset.writeTo (file);
-    }
 }
 
 int main (int argc, char** argv)
@@ -51,7 +41,6 @@ int main (int argc, char** argv)
     const auto baseFolder = juce::File::createTempFile ("orbiflux-snapshot");
     baseFolder.createDirectory();
     PluginSettings::setBaseFolderOverride (baseFolder);
-    writeStartUpPreset (baseFolder);
 
     int result = 0;
 

@@ -240,7 +240,7 @@ namespace
 {
     using namespace Steinberg;
 
-    class ValueQueue : public Vst::IParamValueQueue
+    class ValueQueue final : public Vst::IParamValueQueue
     {
     public:
         explicit ValueQueue (Vst::ParamID idIn) : id (idIn) {}
@@ -273,7 +273,7 @@ namespace
         std::vector<std::pair<int32, Vst::ParamValue>> points;
     };
 
-    class ValueChanges : public Vst::IParameterChanges
+    class ValueChanges final : public Vst::IParameterChanges
     {
     public:
         tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
