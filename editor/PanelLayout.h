@@ -98,8 +98,9 @@ namespace orbiflux::layout
     inline const juce::Rectangle<int> scopeBounds { 812, 272, 300, 300 };
     constexpr float scopeAlpha = 0.5f;
 
-    inline const juce::Rectangle<int> syncToggleBounds { 814, 672, 74, 84 };
-    inline const juce::Rectangle<int> linkToggleBounds { 1022, 672, 74, 84 };
+    constexpr int toggleWidth = 74, toggleHeight = 84;
+    inline const juce::Rectangle<int> syncToggleBounds { 814, 672, toggleWidth, toggleHeight };
+    inline const juce::Rectangle<int> linkToggleBounds { 1022, 672, toggleWidth, toggleHeight };
 
     //==========================================================================================
     // The top bar: the logo and its menu, the preset box in the middle with the glyph buttons
