@@ -175,7 +175,8 @@ namespace
     {
         out.createDirectory();
         bool ok = true;
-        for (const auto width : { 640, 960, 1440, 1920 })
+        namespace layout = orbiflux::layout;
+        for (const auto width : { layout::smallWindow.width, layout::defaultWindow.width, layout::bigWindow.width, canvasWidth })
         {
             const auto scale = (float) width / (float) canvasWidth;
             juce::Image preview (juce::Image::RGB, width, width * canvasHeight / canvasWidth, true);
