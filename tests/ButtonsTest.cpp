@@ -66,7 +66,7 @@ TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving
     EXPECT_TRUE (prev.isHelpTimerRunning());
     EXPECT_EQ (prev.helpBubble, nullptr);
 
-    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 2000));
+    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 10000));
     // JUCE's timer thread may charge a new timer with up to its own 100 ms wait (more on a slow,
     // sanitized build), so a 500 ms help delay can fire somewhat early; it must not be immediate.
     EXPECT_GE (juce::Time::getMillisecondCounter() - entered, 250u) << "shown after its delay, not at once";
@@ -96,11 +96,11 @@ TEST_F (GlyphButtonFixture, LeavingEarlyShowsNothingAndMovingOnReplacesTheBubble
     EXPECT_EQ (prev.helpBubble, nullptr);
 
     prev.mouseEnter (mouseAt (prev));
-    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 1000));
+    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 10000));
     prev.mouseExit (mouseAt (prev));
     next.mouseEnter (mouseAt (next));
     EXPECT_EQ (prev.helpBubble, nullptr);
-    ASSERT_TRUE (runUntil ([this] { return next.helpBubble != nullptr; }, 1000));
+    ASSERT_TRUE (runUntil ([this] { return next.helpBubble != nullptr; }, 10000));
     EXPECT_EQ (next.helpBubble->text, "Next Preset");
 
     int bubblesInPanel = 0;

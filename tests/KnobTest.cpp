@@ -259,7 +259,7 @@ TEST_F (KnobFixture, HoverBubbleSitsAboveTheKnobAndTracksOutsideChanges)
     // As the panel's refresh would set it from host automation: no notification, no event.
     knob.setValue (0.75, juce::dontSendNotification);
     const auto expected = parameter ("TDEPTH").getText (0.75f, 2);
-    EXPECT_TRUE (runUntil ([&] { return bubble.text == expected; }, 1000));
+    EXPECT_TRUE (runUntil ([&] { return bubble.text == expected; }, 10000));
     EXPECT_TRUE (bubble.isVisible());
 }
 

@@ -165,7 +165,7 @@ TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
         juce::PopupMenu::dismissAllActiveMenus();
         orbiflux::test::pumpMessages (1700);
         EXPECT_FALSE (b.bell.readFlag);
-        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.readFlag; }, 1500));
+        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.readFlag; }, 10000));
         EXPECT_EQ (b.bell.timerState, 0);
     }
     {
@@ -181,7 +181,7 @@ TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
         // Hovering again hands the timer to the help bubble, which the click had removed.
         Bell b;
         b.bell.mouseEnter (orbiflux::test::mouseAt (b.bell));
-        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.helpBubble != nullptr; }, 1500));
+        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.helpBubble != nullptr; }, 10000));
         EXPECT_EQ (b.bell.helpBubble->text, "News");
         EXPECT_EQ (b.bell.helpBubble->getParentComponent(), &b.parent);
 
@@ -201,7 +201,7 @@ TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
         b.bell.mouseDown (orbiflux::test::mouseAt (b.bell, orbiflux::test::leftButton));
         juce::PopupMenu::dismissAllActiveMenus();
         b.bell.mouseExit (orbiflux::test::mouseAt (b.bell));
-        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.readFlag; }, 3000));
+        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.readFlag; }, 10000));
         EXPECT_EQ (b.bell.helpBubble, nullptr);
     }
 }

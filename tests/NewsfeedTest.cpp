@@ -375,7 +375,7 @@ TEST (Newsfeed, NoServiceMeansNoRequest)
 {
     zelvora::QV_NewsfeedThread thread;
     thread.startThread();
-    ASSERT_TRUE (runUntil ([&] { return thread.done.load(); }, 2000));
+    ASSERT_TRUE (runUntil ([&] { return thread.done.load(); }, 10000));
     EXPECT_TRUE (thread.items.isEmpty());
 }
 

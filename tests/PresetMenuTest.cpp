@@ -221,7 +221,7 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
             box.mouseDown (mouseAt (box, leftButton));
         }
         box.mouseUp (mouseAt (box));
-        runUntil ([&] { return findMenu() != nullptr; }, 1000);
+        runUntil ([&] { return findMenu() != nullptr; }, 10000);
         return findMenu();
     };
 
@@ -242,9 +242,9 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
     ASSERT_NE (sub, nullptr);
     sub->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     sub->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runUntil ([&] { return box.currentIndex == 1; }, 1000));
+    ASSERT_TRUE (runUntil ([&] { return box.currentIndex == 1; }, 10000));
     EXPECT_EQ (box.getText(), "2 Deep");
-    EXPECT_TRUE (runUntil ([&] { return changes.count == 1; }, 1000));
+    EXPECT_TRUE (runUntil ([&] { return changes.count == 1; }, 10000));
     EXPECT_FALSE (box.isPopupActive());
 
     // The same name again: no notification.

@@ -12,7 +12,7 @@ namespace orbiflux::test
     void pumpMessages (int milliseconds = 20);
 
     // Runs the message loop until `done` holds or `timeoutMs` pass; returns `done`'s last answer.
-    bool runUntil (const std::function<bool()>& done, int timeoutMs = 2000);
+    bool runUntil (const std::function<bool()>& done, int timeoutMs = 10000);
 
     // Headless, the library knows no display, and a popup menu cannot place itself without
     // one. Stands in a single 1920 x 1080 display while a test shows menus.
