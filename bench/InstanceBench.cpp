@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 #include "engine/PluginProcessor.h"
-#include "tests/LocalHttpServer.h"
+#include "LocalHttpServer.h"
 
 namespace
 {
@@ -78,7 +78,7 @@ namespace
     void destroyDuringNewsRequestBench (benchmark::State& state)
     {
         // Accepts the request and never answers (on 127.0.0.1 only).
-        testsupport::LocalHttpServer silent ({ 200, "[]", true });
+        orbiflux::test::LocalHttpServer silent ({ 200, "[]", true });
         PluginSettings::setNewsServiceOverride (silent.baseAddress());
         double slowestMs = 0.0;
         int requests = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 #include "engine/dsp/PhotocellNetwork.h"
 #include "engine/dsp/QuadratureOsc.h"
+#include "engine/dsp/Pi.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ namespace
 
         for (int i = 0; i < photocellSourceLength; ++i)
             x[(size_t) i] = input == programme
-                              ? 0.3f * (float) std::sin (2.0 * 3.141592653589793 * 220.0 * (seed + 1) * i / rate) + noise (rng)
+                              ? 0.3f * (float) std::sin (2.0 * orbiflux::pi * 220.0 * (seed + 1) * i / rate) + noise (rng)
                               : fullScale (rng);
         return x;
     }

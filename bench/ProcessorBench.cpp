@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include "engine/PluginProcessor.h"
+#include "engine/dsp/Pi.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ namespace
         std::normal_distribution<float> noise (0.0f, 0.05f);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < sourceLength; ++i)
-                source.setSample (ch, i, 0.3f * (float) std::sin (2.0 * 3.141592653589793 * (220.0 + 110.0 * ch) * i / benchSampleRate)
+                source.setSample (ch, i, 0.3f * (float) std::sin (2.0 * orbiflux::pi * (220.0 + 110.0 * ch) * i / benchSampleRate)
                                              + noise (rng));
 
         juce::AudioBuffer<float> buffer (2, benchBlockSize);

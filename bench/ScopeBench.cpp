@@ -12,13 +12,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cmath>
 #include <ctime>
+#include "editor/PanelLayout.h"
 #include "editor/widgets/QV_XYScope.h"
 #include "OrbifluxBinaryData.h"
 
 namespace
 {
     constexpr double tickSeconds = 0.05;
-    constexpr int scopeSize = 300;
+    namespace layout = orbiflux::layout;
+
+    const int scopeSize = layout::scopeBounds.getWidth();
 
     // Process CPU time over a benchmark's loop, reported as the share of one core it takes
     // at one iteration per 50 ms tick.
@@ -45,7 +48,8 @@ namespace
         const auto t = tick * tickSeconds;
         const auto x = std::sin (juce::MathConstants<double>::twoPi * 1.3 * t);
         const auto y = std::sin (juce::MathConstants<double>::twoPi * 2.1 * t + 0.4);
-        return { 150.0 + 150.0 * x, 150.0 + 150.0 * y };
+        const auto half = scopeSize * 0.5;
+        return { half + half * x, half + half * y };
     }
 
     struct BenchScope
@@ -53,8 +57,8 @@ namespace
         explicit BenchScope (int mode)
         {
             scope.stopTimer();
-            scope.traceColour = juce::Colour (0xff90ee90);
-            scope.setSize (scopeSize, scopeSize);
+            scope.traceColour = layout::scopeTraceColour;
+            scope.setSize (layout::scopeBounds.getWidth(), layout::scopeBounds.getHeight());
             scope.scopeMode = mode;
 
             for (int i = 0; i < zelvora::QV_XYScope::maxTrailPoints; ++i)
@@ -82,7 +86,7 @@ namespace
     void scopeTickIdle (benchmark::State& state)
     {
         BenchScope s (1);
-        const auto still = juce::Point<double> (150.0, 150.0);
+        const auto still = layout::scopeBounds.withZeroOrigin().getCentre().toDouble();
 
         for (int i = 0; i < zelvora::QV_XYScope::maxTrailPoints; ++i)
             s.scope.addTrailPoint (still);
@@ -112,18 +116,18 @@ namespace
     void scopeFrame (benchmark::State& state)
     {
         const auto windowWidth = (int) state.range (0);
-        const auto scale = (float) windowWidth / 1920.0f;
-        const auto windowHeight = juce::roundToInt (770.0f * scale);
+        const auto scale = (float) windowWidth / (float) layout::canvasWidth;
+        const auto windowHeight = juce::roundToInt ((float) layout::canvasHeight * scale);
 
         juce::Component panel;
         Background background;
         BenchScope s ((int) state.range (1));
-        panel.setBounds (0, 0, 1920, 770);
+        panel.setBounds (0, 0, layout::canvasWidth, layout::canvasHeight);
         panel.addAndMakeVisible (background);
         background.setBounds (panel.getLocalBounds());
         panel.addAndMakeVisible (s.scope);
-        s.scope.setBounds (812, 272, scopeSize, scopeSize);
-        s.scope.setAlpha (0.5f);
+        s.scope.setBounds (layout::scopeBounds);
+        s.scope.setAlpha (layout::scopeAlpha);
         s.scope.updateImage();
 
         juce::Image window (juce::Image::ARGB, windowWidth, windowHeight, true);
@@ -159,9 +163,9 @@ namespace
         const auto trace = s.scope.scopeImage.createCopy();
         juce::Image image (juce::Image::ARGB, scopeSize, scopeSize, true);
         juce::GlowEffect juceGlow;
-        juceGlow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+        juceGlow.setGlowProperties (3.0f, layout::scopeTraceColour);
         zelvora::ScopeGlow ownGlow;
-        ownGlow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
+        ownGlow.setGlowProperties (3.0f, layout::scopeTraceColour);
 
         for (auto _ : state)
         {

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 #include "engine/dsp/TubeStage.h"
+#include "engine/dsp/Pi.h"
 
 namespace
 {
@@ -21,7 +22,7 @@ namespace
     constexpr int benchBlock = 4096;
     constexpr double controlStep = 0.007000000000000006;
     constexpr double nominalDrive = 0.066;
-    constexpr double pi = 3.14159265358979;
+    using orbiflux::pi;
 
     enum Pattern { held, drive, harmonic };
     const char* const patternNames[] = { "held", "drive", "harmonic" };

@@ -1,4 +1,10 @@
-# The plug-in's build identifier, shown in the about box: "b" + the repository's commit count
+# The plug-in's version and build identifier.
+#
+# The version comes from project() in CMakeLists.txt and goes into OrbifluxVersion.h, which the
+# target orbiflux_version hands to whatever links it. It has a header of its own: the build
+# identifier below changes with every commit, the version only with a release.
+#
+# The build identifier, shown in the about box: "b" + the repository's commit count
 # (at least four digits) + "." + the short commit hash, taken when CMake configures the build.
 # Outside a git checkout (a source archive) the identifier is a fixed placeholder.
 
@@ -31,3 +37,9 @@ message(STATUS "Orbiflux build identifier: ${ORBIFLUX_BUILD_IDENTIFIER}")
 set(ORBIFLUX_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/templates/OrbifluxBuildInfo.h.in"
                "${ORBIFLUX_GENERATED_DIR}/OrbifluxBuildInfo.h" @ONLY)
+
+set(ORBIFLUX_VERSION_DIR "${PROJECT_BINARY_DIR}/generated/version")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/templates/OrbifluxVersion.h.in"
+               "${ORBIFLUX_VERSION_DIR}/OrbifluxVersion.h" @ONLY)
+add_library(orbiflux_version INTERFACE)
+target_include_directories(orbiflux_version INTERFACE "${ORBIFLUX_VERSION_DIR}")

@@ -17,7 +17,7 @@ juce_add_plugin(Orbiflux
     PRODUCT_NAME "Orbiflux"
     PLUGIN_NAME "Orbiflux"
     DESCRIPTION "Orbiflux"
-    VERSION 1.4.1
+    VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "Zelvora"
     COMPANY_WEBSITE "https://www.zelvora.com"
     COMPANY_EMAIL "${ORBIFLUX_SUPPORT_EMAIL}"
@@ -97,9 +97,11 @@ foreach(library orbiflux_dsp orbiflux_core)
     target_compile_features(${library} PUBLIC cxx_std_17)
 endforeach()
 
-# Build identifier of the about box.
+# The version (OrbifluxVersion.h, for every target that links the core) and the build
+# identifier of the about box.
 include("${PROJECT_SOURCE_DIR}/cmake/BuildInfo.cmake")
 target_include_directories(orbiflux_core PRIVATE "${ORBIFLUX_GENERATED_DIR}")
+target_link_libraries(orbiflux_core PUBLIC orbiflux_version)
 
 # The two libraries need each other at link time (JUCE calls createPluginFilter, our code
 # calls JUCE); CMake repeats a cycle of static libraries on the link line.

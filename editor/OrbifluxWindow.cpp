@@ -1,14 +1,44 @@
 #include "editor/OrbifluxWindow.h"
+#include "editor/OrbifluxWindowControls.h"
 #include "engine/PluginProcessor.h"
 #include "OrbifluxBinaryData.h"
+#include <cstring>
 
 namespace zelvora
 {
     namespace
     {
-        juce::Image loadPicture (const void* data, int size)
+        namespace layout = orbiflux::layout;
+        namespace controls = orbiflux::controls;
+
+        // An embedded file by the name it has in resources/images.
+        std::pair<const char*, int> embeddedFile (const char* fileName)
         {
+            for (int i = 0; i < OrbifluxBinaryData::namedResourceListSize; ++i)
+            {
+                if (std::strcmp (OrbifluxBinaryData::originalFilenames[i], fileName) == 0)
+                {
+                    int size = 0;
+                    const auto* data = OrbifluxBinaryData::getNamedResource (OrbifluxBinaryData::namedResourceList[i], size);
+                    return { data, size };
+                }
+            }
+
+            jassertfalse;   // not among the embedded files: resources/CMakeLists.txt takes every picture
+            return { nullptr, 0 };
+        }
+
+        juce::Image loadPicture (const char* fileName)
+        {
+            const auto [data, size] = embeddedFile (fileName);
             return juce::ImageCache::getFromMemory (data, size);
+        }
+
+        // The strips are frame packs: a knob decodes only the frames it shows.
+        FilmStrip stripFrames (const layout::FilmStripSpec& spec)
+        {
+            const auto [data, size] = embeddedFile (spec.fileName);
+            return FilmStrip::fromPack (data, (size_t) size);
         }
 
         juce::String glyph (juce::juce_wchar codePoint)
@@ -16,82 +46,32 @@ namespace zelvora
             return juce::String::charToString (codePoint);
         }
 
-        // One glyph button as the table below lists it.
-        struct GlyphButtonRow
+        struct GlyphButton
         {
             std::unique_ptr<QV_TextButton> QV_Orbiflux_Window::* member;
-            const char* name;
-            juce::juce_wchar codePoint;   // 0: the button shows `text`
-            const char* text;
-            bool bold;                    // the bold text face, else the icon face
-            float fontHeight;             // on the 1920 x 770 canvas
-            const char* helpText;
+            const layout::GlyphButtonSpec& spec;
         };
 
-        const GlyphButtonRow glyphButtonRows[] = {
-            { &QV_Orbiflux_Window::prevButton,  "prevButton",  0xf0d9, "",   false, 36.0f, "Previous Preset" },
-            { &QV_Orbiflux_Window::nextButton,  "nextButton",  0xf0da, "",   false, 36.0f, "Next Preset" },
-            { &QV_Orbiflux_Window::saveButton,  "saveButton",  0xf0c7, "",   false, 28.0f, "Save Preset" },
-            { &QV_Orbiflux_Window::delButton,   "delButton",   0xf00d, "",   false, 28.0f, "Delete Preset" },
-            { &QV_Orbiflux_Window::randButton,  "randButton",  0xf074, "",   false, 24.0f, "Randomize" },
-            { &QV_Orbiflux_Window::resetButton, "resetButton", 0xf01e, "",   false, 24.0f, "Reset Preset" },
-            { &QV_Orbiflux_Window::hqButton,    "hqButton",    0,      "HQ", true,  24.0f, "Oversampling" },
+        // In creation order.
+        const GlyphButton glyphButtons[] = {
+            { &QV_Orbiflux_Window::prevButton,  layout::prevGlyph },
+            { &QV_Orbiflux_Window::nextButton,  layout::nextGlyph },
+            { &QV_Orbiflux_Window::saveButton,  layout::saveGlyph },
+            { &QV_Orbiflux_Window::delButton,   layout::delGlyph },
+            { &QV_Orbiflux_Window::randButton,  layout::randGlyph },
+            { &QV_Orbiflux_Window::resetButton, layout::resetGlyph },
+            { &QV_Orbiflux_Window::hqButton,    layout::hqGlyph },
         };
 
-        enum class Strip { tremoloType, pannerType, wave, large, small };
-
-        // One knob: its strip, frame count, parameter, value bubble and place on the canvas.
-        struct KnobRow
+        const juce::Typeface::Ptr& glyphTypeface (const layout::GlyphButtonSpec& spec)
         {
-            std::unique_ptr<FilmStripKnob> QV_Orbiflux_Window::* member;
-            const char* name;
-            Strip strip;
-            int frames;
-            juce::AudioProcessorParameterWithID* OrbifluxAudioProcessor::* parameter;
-            bool valueBubble;
-            int x, y;
-        };
-
-        const KnobRow knobRows[] = {
-            { &QV_Orbiflux_Window::tremModeSlider,   "tremModeSlider",   Strip::tremoloType, 7,   &OrbifluxAudioProcessor::tremoloTypeParam,  false, 156, 236 },
-            { &QV_Orbiflux_Window::tremLfoSlider,    "tremLfoSlider",    Strip::wave,        11,  &OrbifluxAudioProcessor::tremoloWaveParam,  true,  458, 236 },
-            { &QV_Orbiflux_Window::tremRateSlider,   "tremRateSlider",   Strip::large,       128, &OrbifluxAudioProcessor::tremoloFreqParam,  true,  156, 472 },
-            { &QV_Orbiflux_Window::tremAmountSlider, "tremAmountSlider", Strip::large,       128, &OrbifluxAudioProcessor::tremoloDepthParam, true,  458, 472 },
-            { &QV_Orbiflux_Window::panModeSlider,    "panModeSlider",    Strip::pannerType,  3,   &OrbifluxAudioProcessor::pannerTypeParam,   false, 1290, 236 },
-            { &QV_Orbiflux_Window::panLfoSlider,     "panLfoSlider",     Strip::wave,        11,  &OrbifluxAudioProcessor::pannerWaveParam,   true,  1602, 236 },
-            { &QV_Orbiflux_Window::panRateSlider,    "panRateSlider",    Strip::large,       128, &OrbifluxAudioProcessor::pannerFreqParam,   true,  1290, 472 },
-            { &QV_Orbiflux_Window::panAmountSlider,  "panAmountSlider",  Strip::large,       128, &OrbifluxAudioProcessor::pannerDepthParam,  true,  1602, 472 },
-            { &QV_Orbiflux_Window::mixSlider,        "mixSlider",        Strip::small,       128, &OrbifluxAudioProcessor::mixParam,          true,  926, 684 },
-            { &QV_Orbiflux_Window::inGainSlider,     "inGainSlider",     Strip::small,       128, &OrbifluxAudioProcessor::inputGainParam,    true,  724, 684 },
-            { &QV_Orbiflux_Window::outGainSlider,    "outGainSlider",    Strip::small,       128, &OrbifluxAudioProcessor::outputGainParam,   true,  1120, 684 },
-        };
-
-        // The strips are frame packs: a knob decodes only the frames it shows.
-        FilmStrip stripFrames (Strip strip)
-        {
-            using namespace OrbifluxBinaryData;
-
-            const auto pack = [] (const char* data, int size) { return FilmStrip::fromPack (data, (size_t) size); };
-
-            switch (strip)
-            {
-                case Strip::tremoloType: return pack (knob_tremolo_type_zip, knob_tremolo_type_zipSize);
-                case Strip::pannerType:  return pack (knob_panner_type_zip, knob_panner_type_zipSize);
-                case Strip::wave:        return pack (knob_wave_zip, knob_wave_zipSize);
-                case Strip::large:       return pack (knob_large_zip, knob_large_zipSize);
-                case Strip::small:       return pack (knob_small_zip, knob_small_zipSize);
-            }
-
-            return {};
+            return spec.bold ? boldTypeface() : iconTypeface();
         }
-
-        constexpr juce::uint8 translucentAlpha = 0xd9;
-        constexpr juce::uint8 dimmedAlpha = 0x80;
     }
 
     QV_Orbiflux_Window::QV_Orbiflux_Window (OrbifluxAudioProcessor& p)
         : processor (p),
-          pendingBackground (OrbifluxBinaryData::background_png, OrbifluxBinaryData::background_pngSize)
+          pendingBackground (embeddedFile (layout::backgroundPicture).first, embeddedFile (layout::backgroundPicture).second)
     {
         random.setSeedRandomly();
         aboutBox.setProductTexts();
@@ -101,8 +81,8 @@ namespace zelvora
         refreshPresetOnFirstTick = (juce::Time::getMillisecondCounter() - processor.creationTimeMs) < 500u;
         displayedPresetName = processor.getCurrentPresetName();
 
-        const auto darkTranslucent = darkPanelColour.withAlpha (translucentAlpha);
-        const auto lightTranslucent = lightPanelColour.withAlpha (translucentAlpha);
+        const auto& darkTranslucent = layout::darkTranslucentColour;
+        const auto& lightTranslucent = layout::lightTranslucentColour;
 
         lookAndFeel = std::make_unique<pluginLookAndFeel>();
         setLookAndFeel (lookAndFeel.get());
@@ -124,7 +104,10 @@ namespace zelvora
 
         random.setSeed ((juce::int64) juce::Time::getMillisecondCounter());
 
-        logo = juce::Drawable::createFromImageData (OrbifluxBinaryData::logo_svg, OrbifluxBinaryData::logo_svgSize);
+        {
+            const auto [data, size] = embeddedFile (layout::logoPicture);
+            logo = juce::Drawable::createFromImageData (data, (size_t) size);
+        }
         jassert (logo != nullptr);
         logo->setVisible (true);
         addChildComponent (*logo);
@@ -176,7 +159,7 @@ namespace zelvora
         presetMenu.setLookAndFeel (lookAndFeel.get());
         for (auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId, juce::ComboBox::buttonColourId })
             presetMenu.setColour (id, juce::Colour (0x00000000));
-        presetMenu.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffececec));
+        presetMenu.setColour (juce::ComboBox::arrowColourId, layout::presetArrowColour);
         presetMenu.setColour (juce::ComboBox::textColourId, lightPanelColour);
         presetMenu.setTextWhenNothingSelected ("Default");
         presetMenu.currentIndex = 0;
@@ -188,7 +171,7 @@ namespace zelvora
         pluginVersion.setVisible (true);
         addChildComponent (pluginVersion);
         pluginVersion.setName ("pluginVersion");
-        pluginVersion.setText (juce::String (" - v") + OrbifluxAudioProcessor::versionString, juce::dontSendNotification);
+        pluginVersion.setText (layout::versionLabelText(), juce::dontSendNotification);
         pluginVersion.setJustificationType (juce::Justification::right);
         pluginVersion.setLookAndFeel (lookAndFeel.get());
         pluginVersion.setColour (juce::Label::textColourId, lightPanelColour);
@@ -200,7 +183,7 @@ namespace zelvora
         newsButton->helpEnabled = true;
         newsButton->bubbleParent = this;
         newsButton->helpText = "News";
-        newsButton->iconSize = 24;
+        newsButton->iconSize = layout::newsBellIconSize;
 
         backgroundImage = pendingBackground.get();
         background.setVisible (true);
@@ -211,8 +194,8 @@ namespace zelvora
         xyScope->setVisible (true);
         addChildComponent (*xyScope);
         xyScope->setLookAndFeel (lookAndFeel.get());
-        xyScope->traceColour = juce::Colour (0xff90ee90);
-        xyScope->setSize (300, 300);
+        xyScope->traceColour = layout::scopeTraceColour;
+        xyScope->setSize (layout::scopeBounds.getWidth(), layout::scopeBounds.getHeight());
         xyScope->setVisible (false);
 
         createKnobs();
@@ -225,48 +208,48 @@ namespace zelvora
 
     void QV_Orbiflux_Window::createGlyphButtons()
     {
-        const auto lightTranslucent = lightPanelColour.withAlpha (translucentAlpha);
-
-        for (const auto& row : glyphButtonRows)
+        for (const auto& row : glyphButtons)
         {
+            const auto& spec = row.spec;
             auto& button = this->*(row.member);
             button = std::make_unique<QV_TextButton> (lightPanelColour, lightPanelColour);
             button->setVisible (true);
             addChildComponent (*button);
-            button->setName (row.name);
-            button->setButtonText (row.codePoint != 0 ? glyph (row.codePoint) : juce::String (row.text));
-            button->buttonLookAndFeel.buttonFont = juce::Font (row.bold ? boldTypeface() : iconTypeface());
+            button->setName (spec.name);
+            button->setButtonText (spec.codePoint != 0 ? glyph (spec.codePoint) : juce::String (spec.text));
+            button->buttonLookAndFeel.buttonFont = juce::Font (glyphTypeface (spec));
             button->addListener (this);
             button->setClickingTogglesState (true);
             button->helpEnabled = true;
             button->bubbleParent = this;
-            button->helpText = row.helpText;
+            button->helpText = spec.helpText;
 
             auto& laf = button->buttonLookAndFeel;
-            laf.setColour (juce::BubbleComponent::backgroundColourId, darkPanelColour.withAlpha (translucentAlpha));
-            laf.setColour (juce::BubbleComponent::outlineColourId, lightTranslucent);
-            laf.setColour (juce::TooltipWindow::textColourId, lightTranslucent);
+            laf.setColour (juce::BubbleComponent::backgroundColourId, layout::darkTranslucentColour);
+            laf.setColour (juce::BubbleComponent::outlineColourId, layout::lightTranslucentColour);
+            laf.setColour (juce::TooltipWindow::textColourId, layout::lightTranslucentColour);
         }
 
         hqButton->buttonLookAndFeel.setColour (juce::TextButton::textColourOnId, lightPanelColour);
-        hqButton->buttonLookAndFeel.setColour (juce::TextButton::textColourOffId, lightPanelColour.withAlpha (dimmedAlpha));
+        hqButton->buttonLookAndFeel.setColour (juce::TextButton::textColourOffId, layout::lightDimmedColour);
     }
 
     void QV_Orbiflux_Window::createKnobs()
     {
-        for (const auto& row : knobRows)
+        for (const auto* row : controls::knobs)
         {
-            auto& knob = this->*(row.member);
-            knob = std::make_unique<FilmStripKnob> (stripFrames (row.strip), *(processor.*(row.parameter)));
-            jassert (knob->numFrames == row.frames);
+            const auto& strip = *row->place.strip;
+            auto& knob = this->*(row->member);
+            knob = std::make_unique<FilmStripKnob> (stripFrames (strip), *(processor.*(row->parameter)));
+            jassert (knob->numFrames == strip.numFrames && knob->frameWidth == strip.frameWidth && knob->frameHeight == strip.frameHeight);
             knob->setVisible (true);
             addChildComponent (*knob);
-            knob->setName (row.name);
+            knob->setName (row->place.name);
             knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
             knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
             knob->setTextValueSuffix ({});
 
-            if (row.valueBubble)
+            if (row->valueBubble)
             {
                 knob->createValueBubble (this);
                 knob->valueBubble->setLookAndFeel (lookAndFeel.get());
@@ -276,8 +259,7 @@ namespace zelvora
 
             // Selectors step exactly onto their frames; the interval is taken in single
             // precision like the stored values it has to meet.
-            const bool selector = row.strip == Strip::tremoloType || row.strip == Strip::pannerType || row.strip == Strip::wave;
-            knob->setRange (0.0, 1.0, selector ? (double) (1.0f / (float) (row.frames - 1)) : 0.0);
+            knob->setRange (0.0, 1.0, strip.selector ? (double) (1.0f / (float) (strip.numFrames - 1)) : 0.0);
             knob->setDoubleClickReturnValue (true, (double) knob->parameter->getDefaultValue());
             knob->setAlpha (1.0f);
             knobs.add (knob.get());
@@ -289,21 +271,22 @@ namespace zelvora
 
     void QV_Orbiflux_Window::createSwitches()
     {
-        const auto off = loadPicture (OrbifluxBinaryData::toggle_off_png, OrbifluxBinaryData::toggle_off_pngSize);
-        const auto on = loadPicture (OrbifluxBinaryData::toggle_on_png, OrbifluxBinaryData::toggle_on_pngSize);
+        const auto off = loadPicture (layout::toggleOffPicture);
+        const auto on = loadPicture (layout::toggleOnPicture);
 
-        for (auto* button : { &syncButton, &linkButton })
+        for (const auto* row : controls::switches)
         {
-            button->setVisible (true);
-            addChildComponent (*button);
-            button->setImages (true, true, true,
-                               off, 1.0f, juce::Colours::transparentBlack,
-                               {}, 1.0f, juce::Colours::transparentBlack,
-                               on, 1.0f, juce::Colours::transparentBlack,
-                               0.0f);
-            button->addListener (this);
-            button->setClickingTogglesState (true);
-            button->setAlpha (1.0f);
+            auto& button = this->*(row->member);
+            button.setVisible (true);
+            addChildComponent (button);
+            button.setImages (true, true, true,
+                              off, 1.0f, juce::Colours::transparentBlack,
+                              {}, 1.0f, juce::Colours::transparentBlack,
+                              on, 1.0f, juce::Colours::transparentBlack,
+                              0.0f);
+            button.addListener (this);
+            button.setClickingTogglesState (true);
+            button.setAlpha (1.0f);
         }
     }
 
@@ -321,38 +304,31 @@ namespace zelvora
 
         aboutBox.setBounds (0, 0, w, h);
 
-        // The logo keeps its proportions inside 0.24 of its own size at (20, 16).
         if (logo != nullptr)
         {
-            const juce::Rectangle<float> area (20.0f, 16.0f, 0.24f * (float) logo->getWidth(), 0.24f * (float) logo->getHeight());
+            const auto area = layout::logoArea (logo->getWidth(), logo->getHeight());
 
             if (area.getWidth() > 0.0f && area.getHeight() > 0.0f)
                 logo->setTransformToFit (area, juce::RectanglePlacement::centred);
         }
 
-        logoMenu.setBounds (20, 16, 206, 58);
+        logoMenu.setBounds (layout::logoMenuBounds);
 
-        presetMenu.setBounds ((int) ((float) w * 0.5f - 225.0f), 8, 450, 54);
+        presetMenu.setBounds (layout::presetBoxBounds (w));
         const auto preset = presetMenu.getBounds();
-        const int side = preset.getHeight();
 
-        for (const auto& row : glyphButtonRows)
-            (this->*(row.member))->buttonLookAndFeel.buttonFont = fontOf (row.bold ? boldTypeface() : iconTypeface(), row.fontHeight);
+        for (const auto& row : glyphButtons)
+        {
+            auto& button = *(this->*(row.member));
+            button.buttonLookAndFeel.buttonFont = fontOf (glyphTypeface (row.spec), row.spec.fontHeight);
+            button.setBounds (row.spec.bounds (preset));
+        }
 
-        prevButton->setBounds (preset.getX() - side, preset.getY(), side, side);
-        nextButton->setBounds (preset.getRight(), preset.getY(), side, side);
-        saveButton->setBounds (nextButton->getRight(), preset.getY(), side, side);
-        delButton->setBounds (saveButton->getRight(), preset.getY(), side, side);
-        resetButton->setBounds (prevButton->getX() - prevButton->getWidth(), preset.getY(), side, side);
-        randButton->setBounds (resetButton->getX() - resetButton->getWidth(), preset.getY(), side, side);
-        hqButton->setBounds (randButton->getX() - randButton->getWidth(), preset.getY() - 2, side, side);
-
-        // The bell reaches above the canvas's top edge.
         if (processor.newsfeedProcessor.enabled)
-            newsButton->setBounds (delButton->getRight() - 20, -6, 80, 80);
+            newsButton->setBounds (layout::newsBellBounds (preset));
 
-        pluginVersion.setFont (fontOf (regularTypeface(), 20.0f));
-        pluginVersion.setBounds (delButton->getRight() + 40, preset.getY(), 496, side);
+        pluginVersion.setFont (fontOf (regularTypeface(), layout::versionFontHeight));
+        pluginVersion.setBounds (layout::versionLabelBounds (preset));
 
         background.image = backgroundImage;
         background.scale = 1.0f;
@@ -360,17 +336,13 @@ namespace zelvora
         background.setBounds (0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
         background.toBack();
 
-        for (const auto& row : knobRows)
-        {
-            auto& knob = *(this->*(row.member));
-            knob.setBounds (row.x, row.y, knob.frameWidth, knob.frameHeight);
-        }
+        for (const auto* row : controls::knobs)
+            (this->*(row->member))->setBounds (row->place.bounds());
 
-        xyScope->setBounds (812, 272, 300, 300);
-        xyScope->setAlpha (0.5f);
+        xyScope->setBounds (layout::scopeBounds);
+        xyScope->setAlpha (layout::scopeAlpha);
 
-        syncButton.setBounds (814, 672, 74, 84);
-        linkButton.setBounds (1022, 672, 74, 84);
+        for (const auto* row : controls::switches)
+            (this->*(row->member)).setBounds (row->bounds);
     }
-
 }

@@ -6,6 +6,7 @@
 #include "editor/AsyncCachedPicture.h"
 #include "editor/HiddenTextHelper.h"
 #include "editor/QV_NewAboutComponent.h"
+#include "editor/PanelLayout.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/FilmStripKnob.h"
 #include "editor/widgets/QV_TextButton.h"
@@ -50,8 +51,10 @@ namespace zelvora
         // Labels the preset box with the processor's current preset.
         void syncPresetDisplay();
 
-        // The parameter a knob drives now; the panner's rate and amount follow LINK.
+        // The parameter a knob drives now (the panner's rate and amount follow LINK), and the
+        // one a toggle switch drives; null for any other control.
         juce::AudioProcessorParameter* parameterForKnob (juce::Slider*) const;
+        juce::AudioProcessorParameter* parameterForSwitch (juce::Button*) const;
 
         // Web addresses of the logo menu's link items, by item id; empty for other ids.
         static juce::String linkAddressFor (int itemId);
@@ -96,13 +99,13 @@ namespace zelvora
         juce::String displayedPresetName;
         juce::Random random;
 
-        int baseWidth = 1920, baseHeight = 770;
-        int defaultWidth = 960, defaultHeight = 385;
-        int minWidth = 640, minHeight = 256;
-        int maxWidth = 1440, maxHeight = 577;
+        int baseWidth = orbiflux::layout::canvasWidth, baseHeight = orbiflux::layout::canvasHeight;
+        int defaultWidth = orbiflux::layout::defaultWindow.width, defaultHeight = orbiflux::layout::defaultWindow.height;
+        int minWidth = orbiflux::layout::smallWindow.width, minHeight = orbiflux::layout::smallWindow.height;
+        int maxWidth = orbiflux::layout::bigWindow.width, maxHeight = orbiflux::layout::bigWindow.height;
 
-        const juce::Colour darkPanelColour { 0xff313030 };
-        const juce::Colour lightPanelColour { 0xfff6f3ed };
+        const juce::Colour darkPanelColour = orbiflux::layout::darkPanelColour;
+        const juce::Colour lightPanelColour = orbiflux::layout::lightPanelColour;
 
     private:
         void createGlyphButtons();

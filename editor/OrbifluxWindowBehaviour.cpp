@@ -1,4 +1,5 @@
 #include "editor/OrbifluxWindow.h"
+#include "editor/OrbifluxWindowControls.h"
 #include "editor/UserDialogs.h"
 #include "engine/PluginProcessor.h"
 #include "editor/DesktopLauncher.h"
@@ -38,17 +39,18 @@ namespace zelvora
 
     juce::AudioProcessorParameter* QV_Orbiflux_Window::parameterForKnob (juce::Slider* slider) const
     {
-        if (processor.linkEnabled.load())
-        {
-            if (slider == panRateSlider.get())
-                return processor.tremoloFreqParam;
+        for (const auto* knob : orbiflux::controls::knobs)
+            if ((this->*(knob->member)).get() == slider)
+                return orbiflux::controls::parameterFor (processor, *knob, processor.linkEnabled.load());
 
-            if (slider == panAmountSlider.get())
-                return processor.tremoloDepthParam;
-        }
+        return nullptr;
+    }
 
-        if (auto* knob = dynamic_cast<FilmStripKnob*> (slider))
-            return knob->parameter;
+    juce::AudioProcessorParameter* QV_Orbiflux_Window::parameterForSwitch (juce::Button* button) const
+    {
+        for (const auto* toggle : orbiflux::controls::switches)
+            if (&(this->*(toggle->member)) == button)
+                return processor.*(toggle->parameter);
 
         return nullptr;
     }
@@ -158,9 +160,8 @@ namespace zelvora
         {
             processor.hqParam->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
         }
-        else if (button == &syncButton || button == &linkButton)
+        else if (auto* parameter = parameterForSwitch (button))
         {
-            auto* parameter = (button == &syncButton) ? processor.syncParam : processor.linkParam;
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (button->getToggleState() ? 1.0f : 0.0f);
             parameter->endChangeGesture();

@@ -1,4 +1,5 @@
 #include "editor/OrbifluxWindow.h"
+#include "editor/OrbifluxWindowControls.h"
 #include "engine/PluginProcessor.h"
 
 // The panel never listens to the parameters: every 50 ms it pulls what it shows from the
@@ -43,7 +44,7 @@ namespace zelvora
             }
         }
 
-        pluginVersion.setText (juce::String (" - v") + OrbifluxAudioProcessor::versionString, juce::dontSendNotification);
+        pluginVersion.setText (orbiflux::layout::versionLabelText(), juce::dontSendNotification);
 
         hqButton->setToggleState (processor.hqParam->getValue() >= 0.5f, juce::dontSendNotification);
 
@@ -53,31 +54,22 @@ namespace zelvora
             xyScope->addTrailPoint ({ (double) (x * (w * 0.5f) + w * 0.5f), (double) (h * 0.5f + y * (h * 0.5f)) });
         }
 
+        // LINK is read once per tick, so both panner knobs follow the same state.
         const bool linked = processor.linkEnabled.load();
 
-        const auto show = [] (FilmStripKnob& knob, juce::AudioProcessorParameter* parameter)
+        for (const auto& step : orbiflux::controls::refreshOrder)
         {
-            knob.setValue ((double) parameter->getValue(), juce::dontSendNotification);
-        };
-
-        const auto showSwitch = [] (juce::Button& button, juce::AudioProcessorParameter* parameter)
-        {
-            button.setToggleState (parameter->getValue() != 0.0f, juce::dontSendNotification);
-        };
-
-        show (*tremRateSlider, processor.tremoloFreqParam);
-        show (*tremAmountSlider, processor.tremoloDepthParam);
-        show (*tremModeSlider, processor.tremoloTypeParam);
-        show (*tremLfoSlider, processor.tremoloWaveParam);
-        show (*panRateSlider, linked ? processor.tremoloFreqParam : processor.pannerFreqParam);
-        show (*panAmountSlider, linked ? processor.tremoloDepthParam : processor.pannerDepthParam);
-        show (*panModeSlider, processor.pannerTypeParam);
-        show (*panLfoSlider, processor.pannerWaveParam);
-        show (*inGainSlider, processor.inputGainParam);
-        showSwitch (syncButton, processor.syncParam);
-        show (*mixSlider, processor.mixParam);
-        showSwitch (linkButton, processor.linkParam);
-        show (*outGainSlider, processor.outputGainParam);
+            if (const auto* knob = step.knob)
+            {
+                const auto* parameter = orbiflux::controls::parameterFor (processor, *knob, linked);
+                (this->*(knob->member))->setValue ((double) parameter->getValue(), juce::dontSendNotification);
+            }
+            else
+            {
+                const auto* parameter = processor.*(step.toggle->parameter);
+                (this->*(step.toggle->member)).setToggleState (parameter->getValue() != 0.0f, juce::dontSendNotification);
+            }
+        }
 
         if (! aboutBox.isVisible() && ! xyScope->isVisible())
             xyScope->setVisible (true);

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <memory>
 
+#include "editor/PanelLayout.h"
+
 class OrbifluxAudioProcessor;
 
 namespace zelvora
@@ -55,9 +57,9 @@ public:
     bool panelFitsHostWindow = false;
     juce::ComponentBoundsConstrainer hostWindowConstrainer;
     juce::int32 cornerSize = 20;
-    juce::int32 defaultWidth = 960, defaultHeight = 385;
-    juce::int32 minWidth = 640, minHeight = 256;
-    juce::int32 maxWidth = 1440, maxHeight = 577;
+    juce::int32 defaultWidth = orbiflux::layout::defaultWindow.width, defaultHeight = orbiflux::layout::defaultWindow.height;
+    juce::int32 minWidth = orbiflux::layout::smallWindow.width, minHeight = orbiflux::layout::smallWindow.height;
+    juce::int32 maxWidth = orbiflux::layout::bigWindow.width, maxHeight = orbiflux::layout::bigWindow.height;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrbifluxAudioProcessorEditor)

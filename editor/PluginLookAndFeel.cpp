@@ -1,4 +1,5 @@
 #include "editor/PluginLookAndFeel.h"
+#include "editor/PanelLayout.h"
 #include "editor/Typefaces.h"
 #include "editor/widgets/QV_PopupBubble.h"
 
@@ -42,7 +43,7 @@ pluginLookAndFeel::pluginLookAndFeel()
     setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xd5eeece7));
     setColour (juce::TooltipWindow::textColourId, juce::Colour (0xd5eeece7));
     setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffdedddd));
-    setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff313030));
+    setColour (juce::TextEditor::outlineColourId, orbiflux::layout::darkPanelColour);
 }
 
 pluginLookAndFeel::~pluginLookAndFeel() = default;

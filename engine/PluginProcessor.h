@@ -11,6 +11,7 @@
 #include "settings/MessageThreadTimer.h"
 #include "settings/PluginSettings.h"
 #include "news/Newsfeed.h"
+#include "OrbifluxVersion.h"
 
 // The plug-in's processor: one per effect instance. Other parts of the plug-in read and write
 // its members directly; values that cross threads are atomics.
@@ -82,7 +83,7 @@ public:
     juce::String getCurrentPresetName() const;
     void setCurrentPresetName (const juce::String& name);
 
-    static constexpr const char* versionString = "1.4.1";
+    static constexpr const char* versionString = orbiflux::versionString;
 
     // Makes this instance's editor. The processor knows nothing of the editor: whoever creates
     // the instance and shows it (the plug-in's entry point, a test, a tool) supplies it, so

@@ -3,6 +3,7 @@
 #include "news/WebRequest.h"
 #include "settings/PluginSettings.h"
 #include "settings/XmlReading.h"
+#include "OrbifluxVersion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace
     constexpr auto hiddenEndpoint = hide ("api/newsfeed/v1/items");
     constexpr auto hiddenSourceTag = hide ("orbiflux");
 
-    constexpr const char* userAgent = "Orbiflux/1.4.1";
     constexpr const char* sharedNewsTag = "news";
     constexpr const char* trackingQuery = "&utm_medium=newsfeed&utm_campaign=plugin_newsfeed";
 
@@ -102,7 +102,7 @@ void QV_NewsfeedThread::run()
         {
             WebRequest request (service.baseAddress);
             request.setHeader ("Content-Type", "application/json");
-            request.setHeader ("User-Agent", userAgent);
+            request.setHeader ("User-Agent", juce::String (PluginSettings::productName) + "/" + orbiflux::versionString);
 
             if (service.credential.isNotEmpty() && mayCarryCredential (request.url))
                 request.setHeader ("Authorization", "Basic " + juce::Base64::toBase64 (service.credential));

@@ -64,7 +64,7 @@ TEST (AboutBox, GeometryAtFullPanelSize)
 
     // The dimming layer outside the panel, the panel's own colour inside it.
     const auto picture = box.about.createComponentSnapshot (box.about.getLocalBounds(), true, 1.0f);
-    testsupport::savePictureIfAsked (picture, "about-box", juce::Colour (0xff808080));
+    orbiflux::test::savePictureIfAsked (picture, "about-box", juce::Colour (0xff808080));
     EXPECT_EQ (picture.getPixelAt (100, 100).getARGB(), 0x33000000u);
     EXPECT_EQ (picture.getPixelAt (675 + 30, 45 + 580).getARGB(), 0xff393a3cu);
     EXPECT_EQ (picture.getPixelAt (675 + 285, 45 + 1).getARGB(), 0xffffffffu);  // the outline
@@ -99,7 +99,7 @@ TEST (AboutBox, LogoIsDrawnAtItsPlace)
 TEST (AboutBox, CloseButtonHidesTheWholeOverlay)
 {
     AboutBox box;
-    testsupport::click (*box.about.aboutContent.closeButton);
+    orbiflux::test::click (*box.about.aboutContent.closeButton);
     EXPECT_FALSE (box.about.isVisible());
     EXPECT_TRUE (box.about.aboutContent.isVisible());
 }

@@ -1,5 +1,4 @@
-#include "EngineTestHelpers.h"
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,12 +6,13 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include "engine/dsp/Pi.h"
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 namespace
 {
-    constexpr double pi = 3.141592653589793;
+    using orbiflux::pi;
     const float plus3dB = std::pow (10.0f, 0.15f);
     const float centrePan = (float) std::cos (pi / 4.0);
 
@@ -215,7 +215,7 @@ TEST (BlockProcessing, HqSwitchedWhileAudioRunsReachesTheHostFromTheMessageThrea
         EXPECT_TRUE (host.taken().empty()) << "reported on the audio thread";
         EXPECT_NE (h.p().getLatencySamples(), expected);
 
-        ASSERT_TRUE (widgettest::runUntil ([&] { return h.p().getLatencySamples() == expected; }, 10000));
+        ASSERT_TRUE (orbiflux::test::runUntil ([&] { return h.p().getLatencySamples() == expected; }, 10000));
         const auto changes = host.taken();
         ASSERT_EQ (changes.size(), 1u);
         EXPECT_EQ (changes[0].latency, expected);

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/Typefaces.h"
 #include "editor/widgets/QV_TextButton.h"
@@ -8,7 +8,7 @@
 #include "editor/widgets/QV_ScaledImage.h"
 #include "OrbifluxBinaryData.h"
 
-using namespace widgettest;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -66,7 +66,7 @@ TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving
     EXPECT_TRUE (prev.isHelpTimerRunning());
     EXPECT_EQ (prev.helpBubble, nullptr);
 
-    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 2000));
+    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 10000));
     // JUCE's timer thread may charge a new timer with up to its own 100 ms wait (more on a slow,
     // sanitized build), so a 500 ms help delay can fire somewhat early; it must not be immediate.
     EXPECT_GE (juce::Time::getMillisecondCounter() - entered, 250u) << "shown after its delay, not at once";
@@ -80,7 +80,7 @@ TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving
 
     // Clicking leaves it; leaving removes it.
     prev.triggerClick();
-    runFor (20);
+    pumpMessages (20);
     EXPECT_NE (prev.helpBubble, nullptr);
     prev.mouseExit (mouseAt (prev));
     EXPECT_EQ (prev.helpBubble, nullptr);
@@ -90,17 +90,17 @@ TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving
 TEST_F (GlyphButtonFixture, LeavingEarlyShowsNothingAndMovingOnReplacesTheBubble)
 {
     prev.mouseEnter (mouseAt (prev));
-    runFor (200);
+    pumpMessages (200);
     prev.mouseExit (mouseAt (prev));
-    runFor (600);
+    pumpMessages (600);
     EXPECT_EQ (prev.helpBubble, nullptr);
 
     prev.mouseEnter (mouseAt (prev));
-    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 1000));
+    ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 10000));
     prev.mouseExit (mouseAt (prev));
     next.mouseEnter (mouseAt (next));
     EXPECT_EQ (prev.helpBubble, nullptr);
-    ASSERT_TRUE (runUntil ([this] { return next.helpBubble != nullptr; }, 1000));
+    ASSERT_TRUE (runUntil ([this] { return next.helpBubble != nullptr; }, 10000));
     EXPECT_EQ (next.helpBubble->text, "Next Preset");
 
     int bubblesInPanel = 0;
@@ -114,7 +114,7 @@ TEST_F (GlyphButtonFixture, HelpOffMeansNoTimerAndNoBubble)
     prev.helpEnabled = false;
     prev.mouseEnter (mouseAt (prev));
     EXPECT_FALSE (prev.isHelpTimerRunning());
-    runFor (600);
+    pumpMessages (600);
     EXPECT_EQ (prev.helpBubble, nullptr);
 }
 

@@ -1,17 +1,18 @@
-#include "EngineTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include <cmath>
+#include "engine/dsp/Pi.h"
 
 // What the circuit types do to the sound with their modulation at work: the panner's pan law,
 // the rotary model, the wow/flutter delay, the Chorus Vibe's cross-blend and the Harmonic
 // Vibe's delays, each against values worked out here from the circuit's own description.
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 namespace
 {
     constexpr double fs = 48000.0;
-    constexpr double pi = 3.141592653589793;
+    using orbiflux::pi;
     const float plus3dB = std::pow (10.0f, 0.15f); // post-gain while the tremolo is off
     constexpr float squareWave = 0.5f;             // normalised shape value of the square
     constexpr float lowerHalfPhase = 2100.0f;      // a square LFO reads -1 here, +1 from 0 to 2047

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "editor/DesktopLauncher.h"
 
 namespace
@@ -136,7 +136,7 @@ TEST (DesktopLauncher, OnlyWebLinksAreOpened)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.link);
-        testsupport::LaunchRecorder desktop;
+        orbiflux::test::LaunchRecorder desktop;
         const bool opened = DesktopLauncher::openWebLink (c.link);
 
         EXPECT_EQ (opened, c.opened != nullptr);

@@ -5,11 +5,11 @@
 // scripts/with-display.sh (with a window manager) and under xvfb-run (without one); without a
 // display they skip, unless ORBIFLUX_REQUIRE_DISPLAY is set.
 
-#include "EditorTestHelpers.h"
+#include "GuiTestSupport.h"
 #include "X11Windows.h"
 #include <functional>
 
-using namespace editor_test;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -137,7 +137,7 @@ TEST_F (DesktopWindows, SettingsAppearsWholeWhenPickedAndGoesWhenClosed)
         // Round 0 closes it with "Cancel", round 1 with the window's close button.
         auto& window = *f.panel().settingsWindow;
         if (round == 0)
-            f.click (window.settingsGUI.cancelButton);
+            click (window.settingsGUI.cancelButton);
         else
             window.documentWindow.closeButtonPressed();
 

@@ -1,11 +1,11 @@
 // Opening and closing the editor many times, also while audio runs on another thread: every
 // child, timer and look-and-feel goes with the editor, and the processor carries on.
 
-#include "EditorTestHelpers.h"
+#include "GuiTestSupport.h"
 #include <atomic>
 #include <thread>
 
-using namespace editor_test;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -24,7 +24,7 @@ namespace
 
 TEST (EditorLifecycle, OpenedAndClosedFiftyTimesLeavesNothingBehind)
 {
-    testsupport::ScopedBaseFolder tree;
+    orbiflux::test::ScopedBaseFolder tree;
     writePreset (tree.presetsFolder().getChildFile ("Factory/00 - INIT.zvp"));
     OrbifluxAudioProcessor processor;
     orbiflux::attachEditor (processor);
@@ -39,7 +39,7 @@ TEST (EditorLifecycle, OpenedAndClosedFiftyTimesLeavesNothingBehind)
 
 TEST (EditorLifecycle, OpenedAndClosedFiftyTimesWhileAudioRuns)
 {
-    testsupport::ScopedBaseFolder tree;
+    orbiflux::test::ScopedBaseFolder tree;
     OrbifluxAudioProcessor processor;
     orbiflux::attachEditor (processor);
     processor.prepareToPlay (48000.0, 256);

@@ -1,9 +1,9 @@
 // The plug-in window: its sizes, the one transform that scales the panel, the corner handle,
 // the size items of the logo menu, and the size kept in the settings.
 
-#include "EditorTestHelpers.h"
+#include "GuiTestSupport.h"
 
-using namespace editor_test;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -166,7 +166,7 @@ TEST (EditorWindow, UnderTheLv2WrapperThePanelFitsWhateverWindowTheHostGives)
     // JUCE's LV2 wrapper sizes the editor to the host's window and paints black around a
     // smaller one: the editor takes the window's size, and the panel the largest size of its
     // ratio and limits that fits, centred on the panel's colour.
-    testsupport::ScopedBaseFolder tree;
+    orbiflux::test::ScopedBaseFolder tree;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
     auto processor = orbiflux::createPluginInstance();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);

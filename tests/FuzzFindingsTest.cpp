@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <cmath>
 #include <string>
 
-using testsupport::requireFinishes;
+using orbiflux::test::requireFinishes;
 
 namespace
 {
@@ -44,7 +44,7 @@ namespace
 
 TEST (FuzzFindings, HostilePresetFilesApplyNothing)
 {
-    testsupport::ScopedBaseFolder tree;
+    orbiflux::test::ScopedBaseFolder tree;
     OrbifluxAudioProcessor p;
     p.mixParam->setValue (0.3f);
     const auto before = valuesOf (p);
@@ -60,7 +60,7 @@ TEST (FuzzFindings, HostilePresetFilesApplyNothing)
 
 TEST (FuzzFindings, HostileSettingsFilesLeaveTheDefaults)
 {
-    testsupport::ScopedBaseFolder tree;
+    orbiflux::test::ScopedBaseFolder tree;
 
     {
         PluginSettings first;
@@ -82,7 +82,7 @@ TEST (FuzzFindings, HostileSettingsFilesLeaveTheDefaults)
 
 TEST (FuzzFindings, HostileStatesLeaveUsableValues)
 {
-    testsupport::ScopedBaseFolder tree;
+    orbiflux::test::ScopedBaseFolder tree;
     OrbifluxAudioProcessor p;
     p.prepareToPlay (48000.0, 64);
 
@@ -92,7 +92,7 @@ TEST (FuzzFindings, HostileStatesLeaveUsableValues)
     // lets that one report through as JUCE's own) must still give a usable value.
     const juce::String longExponent = juce::String (declaration)
         + "<Orbiflux_Preset Mix=\"1e3907295030\" InputGain=\"2e-99999999999\" TremoloDepth=\"-7e2147483648\"/>";
-    requireFinishes ([&] { const auto block = testsupport::makeStateBlock (longExponent);
+    requireFinishes ([&] { const auto block = orbiflux::test::makeStateBlock (longExponent);
                            p.setStateInformation (block.getData(), (int) block.getSize()); }, "a long exponent");
 
     for (auto* parameter : p.getParameters())
@@ -100,7 +100,7 @@ TEST (FuzzFindings, HostileStatesLeaveUsableValues)
 
     const auto before = valuesOf (p);
     const juce::String instruction = juce::String (declaration) + "<Orbiflux_Preset Mix=\"0.1\"><?pi?>t</Orbiflux_Preset>";
-    requireFinishes ([&] { const auto block = testsupport::makeStateBlock (instruction);
+    requireFinishes ([&] { const auto block = orbiflux::test::makeStateBlock (instruction);
                            p.setStateInformation (block.getData(), (int) block.getSize()); }, "text after an instruction");
     EXPECT_EQ (valuesOf (p), before);
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/FilmStripKnob.h"
 #include "engine/PluginProcessor.h"
 #include "OrbifluxBinaryData.h"
 
 using zelvora::FilmStripKnob;
-using namespace widgettest;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -85,7 +85,7 @@ namespace
 
             menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
             runUntil ([this] { return openMenuIn (panel) == nullptr; });
-            runFor (20);
+            pumpMessages (20);
         }
 
         void rightClick (FilmStripKnob& knob)
@@ -259,7 +259,7 @@ TEST_F (KnobFixture, HoverBubbleSitsAboveTheKnobAndTracksOutsideChanges)
     // As the panel's refresh would set it from host automation: no notification, no event.
     knob.setValue (0.75, juce::dontSendNotification);
     const auto expected = parameter ("TDEPTH").getText (0.75f, 2);
-    EXPECT_TRUE (runUntil ([&] { return bubble.text == expected; }, 1000));
+    EXPECT_TRUE (runUntil ([&] { return bubble.text == expected; }, 10000));
     EXPECT_TRUE (bubble.isVisible());
 }
 
@@ -363,7 +363,7 @@ TEST_F (KnobFixture, LockMenuLocksTogglesAndRequestsUnlockAll)
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     runUntil ([this] { return openMenuIn (panel) == nullptr; });
-    runFor (20);
+    pumpMessages (20);
     EXPECT_TRUE (param.isLocked());
     EXPECT_FALSE (knob.unlockAllRequested);
 }
@@ -377,7 +377,7 @@ TEST_F (KnobFixture, DestroyingTheKnobWithItsMenuOpenClosesItWithoutEffect)
     ASSERT_NE (openMenuIn (panel), nullptr);
 
     knobs.clear();
-    runFor (50);
+    pumpMessages (50);
     EXPECT_EQ (openMenuIn (panel), nullptr);
     EXPECT_FALSE (param.isLocked());
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <thread>
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/Typefaces.h"
 
-using namespace widgettest;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -250,7 +250,7 @@ TEST (LookAndFeel, ShownMenuRendersInsideThePanel)
     EXPECT_GT (countOpaquePixels (image, 200), 100) << "item text";
 
     juce::PopupMenu::dismissAllActiveMenus();
-    runFor (20);
+    pumpMessages (20);
     panel.setLookAndFeel (nullptr);
 }
 

@@ -7,8 +7,7 @@
 #include "engine/PluginProcessor.h"
 #include "settings/MessageThreadTimer.h"
 #include "LocalHttpServer.h"
-#include "TestSupport.h"
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,9 +15,9 @@
 #include <memory>
 #include <thread>
 
-using testsupport::LocalHttpServer;
-using testsupport::ScopedBaseFolder;
-using widgettest::runUntil;
+using orbiflux::test::LocalHttpServer;
+using orbiflux::test::ScopedBaseFolder;
+using orbiflux::test::runUntil;
 
 namespace
 {
@@ -76,7 +75,7 @@ TEST (MessageThreadTimer, CallsBackOnTheMessageThreadUntilStopped)
     std::thread ([&] { timer.stopTimer(); }).join();
     EXPECT_FALSE (timer.isTimerRunning());
     const int afterStop = calls;
-    widgettest::runFor (50);
+    orbiflux::test::pumpMessages (50);
     EXPECT_EQ (calls, afterStop);
 }
 
@@ -92,7 +91,7 @@ TEST (MessageThreadTimer, DestroyedOnAnotherThreadWithoutTheMessageThread)
 
     // Whatever JUCE's timer thread had queued meanwhile runs into nothing.
     const int afterDestruction = *calls;
-    widgettest::runFor (50);
+    orbiflux::test::pumpMessages (50);
     EXPECT_EQ (*calls, afterDestruction);
 }
 
@@ -123,7 +122,7 @@ TEST (MessageThreadTimer, DestroyedOnAnotherThreadWhileCallbacksRun)
 
         runUntil ([&] { return atDestruction >= 0; }, 10000);
         worker.join();
-        widgettest::runFor (3);
+        orbiflux::test::pumpMessages (3);
 
         calls += counter->load();
         callsAfterDestruction += counter->load() - atDestruction;

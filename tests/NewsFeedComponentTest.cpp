@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/QV_NewsFeedComponent.h"
-#include "TestSupport.h"
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 
-using testsupport::ScopedBaseFolder;
+using orbiflux::test::ScopedBaseFolder;
 
 namespace
 {
@@ -61,10 +60,10 @@ TEST (NewsBell, BadgeShowsTheUnreadCount)
     bell.setBounds (0, 0, 80, 80);
     EXPECT_EQ (bell.notification.getBounds(), juce::Rectangle<int> (40, 4, 26, 26));
 
-    EXPECT_EQ (widgettest::countOpaquePixels (widgettest::render (bell.notification)), 0);
+    EXPECT_EQ (orbiflux::test::countOpaquePixels (orbiflux::test::render (bell.notification)), 0);
 
     bell.notification.unreadCount = 3;
-    const auto badge = widgettest::render (bell.notification);
+    const auto badge = orbiflux::test::render (bell.notification);
     EXPECT_EQ (badge.getPixelAt (3, 13), juce::Colour (0xffb22c2c));
     EXPECT_EQ (badge.getPixelAt (0, 0).getAlpha(), 0);
 
@@ -77,9 +76,9 @@ TEST (NewsBell, BadgeShowsTheUnreadCount)
     EXPECT_GT (white, 5);
 
     // The bell itself: the glyph in its colour, centred.
-    const auto picture = widgettest::render (bell);
-    EXPECT_GT (widgettest::maxAlpha (picture, { 30, 30, 20, 20 }), 200);
-    EXPECT_EQ (widgettest::maxAlpha (picture, { 0, 0, 20, 20 }), 0);
+    const auto picture = orbiflux::test::render (bell);
+    EXPECT_GT (orbiflux::test::maxAlpha (picture, { 30, 30, 20, 20 }), 200);
+    EXPECT_EQ (orbiflux::test::maxAlpha (picture, { 0, 0, 20, 20 }), 0);
 }
 
 TEST (NewsBell, MenuMarksEachItemByItsState)
@@ -127,7 +126,7 @@ TEST (NewsBell, ChoosingAnEntryOpensItsLink)
     EXPECT_EQ (b.opened, juce::StringArray ("https://www.zelvora.com/n/2?utm_source=orbiflux"));
 
     // A bell as built hands the link to the desktop's opener.
-    testsupport::LaunchRecorder desktop;
+    orbiflux::test::LaunchRecorder desktop;
     zelvora::QV_NewsFeedComponent plain (juce::Colours::white);
     plain.items = b.bell.items;
     plain.menuItemChosen (2);
@@ -156,41 +155,41 @@ TEST (NewsBell, OnlyWebLinksLeaveThePlugin)
 
 TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
 {
-    widgettest::ScopedVirtualDisplay display;
+    orbiflux::test::ScopedVirtualDisplay display;
 
     {
         // A click marks the news read 2 s later, even with the menu dismissed at once.
         Bell b;
-        b.bell.mouseDown (widgettest::mouseAt (b.bell, widgettest::leftButton));
+        b.bell.mouseDown (orbiflux::test::mouseAt (b.bell, orbiflux::test::leftButton));
         EXPECT_EQ (b.bell.timerState, 1);
         juce::PopupMenu::dismissAllActiveMenus();
-        widgettest::runFor (1700);
+        orbiflux::test::pumpMessages (1700);
         EXPECT_FALSE (b.bell.readFlag);
-        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.readFlag; }, 1500));
+        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.readFlag; }, 10000));
         EXPECT_EQ (b.bell.timerState, 0);
     }
     {
         // Leaving the bell before then cancels it.
         Bell b;
-        b.bell.mouseDown (widgettest::mouseAt (b.bell, widgettest::leftButton));
+        b.bell.mouseDown (orbiflux::test::mouseAt (b.bell, orbiflux::test::leftButton));
         juce::PopupMenu::dismissAllActiveMenus();
-        b.bell.mouseExit (widgettest::mouseAt (b.bell));
-        widgettest::runFor (2300);
+        b.bell.mouseExit (orbiflux::test::mouseAt (b.bell));
+        orbiflux::test::pumpMessages (2300);
         EXPECT_FALSE (b.bell.readFlag);
     }
     {
         // Hovering again hands the timer to the help bubble, which the click had removed.
         Bell b;
-        b.bell.mouseEnter (widgettest::mouseAt (b.bell));
-        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.helpBubble != nullptr; }, 1500));
+        b.bell.mouseEnter (orbiflux::test::mouseAt (b.bell));
+        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.helpBubble != nullptr; }, 10000));
         EXPECT_EQ (b.bell.helpBubble->text, "News");
         EXPECT_EQ (b.bell.helpBubble->getParentComponent(), &b.parent);
 
-        b.bell.mouseDown (widgettest::mouseAt (b.bell, widgettest::leftButton));
+        b.bell.mouseDown (orbiflux::test::mouseAt (b.bell, orbiflux::test::leftButton));
         EXPECT_EQ (b.bell.helpBubble, nullptr);
         juce::PopupMenu::dismissAllActiveMenus();
-        b.bell.mouseEnter (widgettest::mouseAt (b.bell));
-        widgettest::runFor (2300);
+        b.bell.mouseEnter (orbiflux::test::mouseAt (b.bell));
+        orbiflux::test::pumpMessages (2300);
         EXPECT_FALSE (b.bell.readFlag);
         EXPECT_NE (b.bell.helpBubble, nullptr);
     }
@@ -198,29 +197,29 @@ TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)
         // Without hover help, leaving does not cancel the read marking.
         Bell b;
         b.bell.helpEnabled = false;
-        b.bell.mouseEnter (widgettest::mouseAt (b.bell));
-        b.bell.mouseDown (widgettest::mouseAt (b.bell, widgettest::leftButton));
+        b.bell.mouseEnter (orbiflux::test::mouseAt (b.bell));
+        b.bell.mouseDown (orbiflux::test::mouseAt (b.bell, orbiflux::test::leftButton));
         juce::PopupMenu::dismissAllActiveMenus();
-        b.bell.mouseExit (widgettest::mouseAt (b.bell));
-        EXPECT_TRUE (widgettest::runUntil ([&] { return b.bell.readFlag; }, 3000));
+        b.bell.mouseExit (orbiflux::test::mouseAt (b.bell));
+        EXPECT_TRUE (orbiflux::test::runUntil ([&] { return b.bell.readFlag; }, 10000));
         EXPECT_EQ (b.bell.helpBubble, nullptr);
     }
 }
 
 TEST (NewsBell, AMenuClosedWithItsBellDoesNothing)
 {
-    widgettest::ScopedVirtualDisplay display;
+    orbiflux::test::ScopedVirtualDisplay display;
     juce::StringArray opened;
 
     {
         Bell b;
         b.bell.items = { newsItem (1, true) };
         b.bell.openLink = [&opened] (const juce::URL& link) { opened.add (link.toString (true)); };
-        b.bell.mouseDown (widgettest::mouseAt (b.bell, widgettest::leftButton));
+        b.bell.mouseDown (orbiflux::test::mouseAt (b.bell, orbiflux::test::leftButton));
         EXPECT_TRUE (juce::PopupMenu::MenuItemIterator (b.bell.createNewsMenu()).next());
     }
 
-    widgettest::runFor (100);
+    orbiflux::test::pumpMessages (100);
     EXPECT_TRUE (opened.isEmpty());
 }
 

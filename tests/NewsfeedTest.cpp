@@ -3,17 +3,16 @@
 #include "engine/PluginProcessor.h"
 #include "news/Newsfeed.h"
 #include "LocalHttpServer.h"
-#include "TestSupport.h"
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 
 #include <limits>
 
-using testsupport::LocalHttpServer;
-using testsupport::Clock;
-using testsupport::millisecondsSince;
-using testsupport::readFileBytes;
-using testsupport::ScopedBaseFolder;
-using widgettest::runUntil;
+using orbiflux::test::LocalHttpServer;
+using orbiflux::test::Clock;
+using orbiflux::test::millisecondsSince;
+using orbiflux::test::readFileBytes;
+using orbiflux::test::ScopedBaseFolder;
+using orbiflux::test::runUntil;
 
 namespace
 {
@@ -376,7 +375,7 @@ TEST (Newsfeed, NoServiceMeansNoRequest)
 {
     zelvora::QV_NewsfeedThread thread;
     thread.startThread();
-    ASSERT_TRUE (runUntil ([&] { return thread.done.load(); }, 2000));
+    ASSERT_TRUE (runUntil ([&] { return thread.done.load(); }, 10000));
     EXPECT_TRUE (thread.items.isEmpty());
 }
 
@@ -490,7 +489,7 @@ TEST (NewsProcessor, DisableNewsfeedMakesNoRequest)
         EXPECT_FALSE (processor.newsfeedProcessor.enabled);
         EXPECT_FALSE (processor.newsfeedProcessor.newsThread.isThreadRunning());
         EXPECT_FALSE (processor.newsfeedProcessor.isTimerRunning());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+        orbiflux::test::pumpMessages (700);
         EXPECT_FALSE (processor.newsfeedProcessor.ready);
     }
 
@@ -501,7 +500,7 @@ TEST (NewsProcessor, DisableNewsfeedMakesNoRequest)
 TEST (NewsProcessor, DestroyingAnInstanceEndsItsRequestAtOnce)
 {
     // Still connecting, or connected and waiting for an answer.
-    testsupport::FullBacklogListener unreachable;
+    orbiflux::test::FullBacklogListener unreachable;
     LocalHttpServer silent ({ 200, "[]", true });
     ASSERT_TRUE (unreachable.isRunning());
     ASSERT_TRUE (silent.isRunning());

@@ -1,9 +1,9 @@
 // The panel's controls against the processor: knob drags as host gestures, LINK routing,
 // the switches, and the 50 ms refresh that pulls every value back into the controls.
 
-#include "EditorTestHelpers.h"
+#include "GuiTestSupport.h"
 
-using namespace editor_test;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -111,17 +111,17 @@ TEST (PanelControls, SwitchesSetTheirParametersWithAGestureAndHqWithout)
     HostLog host;
     f.processor->addListener (&host);
 
-    f.click (f.panel().syncButton);
-    f.click (f.panel().linkButton);
-    f.click (*f.panel().hqButton);
+    click (f.panel().syncButton);
+    click (f.panel().linkButton);
+    click (*f.panel().hqButton);
     EXPECT_EQ (f.parameter (SYNC).getValue(), 1.0f);
     EXPECT_EQ (f.parameter (LINK).getValue(), 1.0f);
     EXPECT_EQ (f.parameter (HQ).getValue(), 1.0f);
     EXPECT_EQ (host.begins, juce::Array<int> ({ SYNC, LINK }));
     EXPECT_EQ (host.ends, juce::Array<int> ({ SYNC, LINK }));
 
-    f.click (*f.panel().hqButton);
-    f.click (f.panel().syncButton);
+    click (*f.panel().hqButton);
+    click (f.panel().syncButton);
     EXPECT_EQ (f.parameter (HQ).getValue(), 0.0f);
     EXPECT_EQ (f.parameter (SYNC).getValue(), 0.0f);
 
@@ -335,7 +335,7 @@ TEST (PanelControls, SettingsWindowIsMadeWhenFirstPickedAndKept)
     EXPECT_FALSE (window->settingsGUI.samplesRow.isVisible());
     EXPECT_EQ (panel.logoMenu.getSelectedId(), 0);
 
-    f.click (window->settingsGUI.cancelButton);
+    click (window->settingsGUI.cancelButton);
     EXPECT_FALSE (window->documentWindow.isVisible());
     f.processor->pluginSettings->guiSizeSaved = false;
     panel.logoMenu.setSelectedId (5, juce::sendNotificationSync);

@@ -1,9 +1,9 @@
 // The panel's canvas: where every child sits at 1920 x 770, how the knobs step, and the
 // stacking order that keeps the about box over everything.
 
-#include "EditorTestHelpers.h"
+#include "GuiTestSupport.h"
 
-using namespace editor_test;
+using namespace orbiflux::test;
 
 TEST (PanelLayout, ChildrenSitWhereTheCanvasPutsThem)
 {
@@ -57,21 +57,24 @@ TEST (PanelLayout, SelectorsStepOntoTheirFramesAndTheOtherKnobsAreContinuous)
     EditorFixture f;
     auto& p = f.panel();
 
-    struct KnobCase { zelvora::FilmStripKnob* knob; double interval; bool bubble; };
+    // The strip each knob shows is found by its file name among the embedded files.
+    struct KnobCase { zelvora::FilmStripKnob* knob; double interval; bool bubble; int frames; };
     const KnobCase knobs[] = {
-        { p.tremModeSlider.get(), (double) (1.0f / 6.0f), false },
-        { p.panModeSlider.get(),  0.5,                    false },
-        { p.tremLfoSlider.get(),  (double) (1.0f / 10.0f), true },
-        { p.panLfoSlider.get(),   (double) (1.0f / 10.0f), true },
-        { p.tremRateSlider.get(), 0.0, true }, { p.tremAmountSlider.get(), 0.0, true },
-        { p.panRateSlider.get(),  0.0, true }, { p.panAmountSlider.get(),  0.0, true },
-        { p.mixSlider.get(),      0.0, true }, { p.inGainSlider.get(),     0.0, true },
-        { p.outGainSlider.get(),  0.0, true },
+        { p.tremModeSlider.get(), (double) (1.0f / 6.0f), false, 7 },
+        { p.panModeSlider.get(),  0.5,                    false, 3 },
+        { p.tremLfoSlider.get(),  (double) (1.0f / 10.0f), true, 11 },
+        { p.panLfoSlider.get(),   (double) (1.0f / 10.0f), true, 11 },
+        { p.tremRateSlider.get(), 0.0, true, 128 }, { p.tremAmountSlider.get(), 0.0, true, 128 },
+        { p.panRateSlider.get(),  0.0, true, 128 }, { p.panAmountSlider.get(),  0.0, true, 128 },
+        { p.mixSlider.get(),      0.0, true, 128 }, { p.inGainSlider.get(),     0.0, true, 128 },
+        { p.outGainSlider.get(),  0.0, true, 128 },
     };
 
     for (const auto& k : knobs)
     {
         SCOPED_TRACE (k.knob->getName());
+        EXPECT_EQ (k.knob->numFrames, k.frames);
+        EXPECT_EQ (juce::Rectangle<int> (k.knob->frameWidth, k.knob->frameHeight), k.knob->getLocalBounds());
         EXPECT_EQ (k.knob->getInterval(), k.interval);
         EXPECT_EQ (k.knob->valueBubble != nullptr, k.bubble);
         EXPECT_TRUE (k.knob->lockable);

@@ -1,11 +1,11 @@
 // The preset buttons of the panel: stepping with wrap-around, save, delete, reset and
 // randomize, and what the preset box shows afterwards.
 
-#include "EditorTestHelpers.h"
+#include "GuiTestSupport.h"
 
 #include <unistd.h>
 
-using namespace editor_test;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -39,7 +39,7 @@ TEST (PanelPresets, PreviousAndNextStepThroughTheListAndWrapAround)
         f.processor->currentPresetIndex = (float) s.from;
         f.presetBox().setText (f.presetBox().presetNames[s.from], juce::dontSendNotification);
 
-        f.click (s.next ? *f.panel().nextButton : *f.panel().prevButton);
+        click (s.next ? *f.panel().nextButton : *f.panel().prevButton);
         expectSelected (f, s.to, s.name);
     }
 }
@@ -50,10 +50,10 @@ TEST (PanelPresets, WithNoPresetsPreviousDoesNothingAndNextSelectsAnEmptyFirstPl
     ASSERT_EQ (f.presetBox().presetPaths.size(), 0);
 
     f.presetBox().currentIndex = -1;
-    f.click (*f.panel().prevButton);
+    click (*f.panel().prevButton);
     EXPECT_EQ (f.presetBox().currentIndex, -1);
 
-    f.click (*f.panel().nextButton);
+    click (*f.panel().nextButton);
     EXPECT_EQ (f.presetBox().currentIndex, 0);
     EXPECT_EQ (shownText (f), "");
 }
@@ -67,7 +67,7 @@ TEST (PanelPresets, SavingSelectsTheSavedPresetByName)
     const auto file = f.presetFile ("User/Mine.zvp");
     file.getParentDirectory().createDirectory();
     f.dialogs->files.push_back (file);
-    f.click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
 
     ASSERT_TRUE (file.existsAsFile());
     auto xml = juce::parseXML (file);
@@ -87,14 +87,14 @@ TEST (PanelPresets, SavingSelectsTheSavedPresetByName)
 TEST (PanelPresets, SavingOutsideTheTreeKeepsTheNamedPresetMarkedModifiedAlsoAfterARestart)
 {
     EditorFixture f;
-    f.click (*f.panel().nextButton);
-    f.click (*f.panel().nextButton);
+    click (*f.panel().nextButton);
+    click (*f.panel().nextButton);
     ASSERT_EQ (shownText (f), "Deep");
     f.parameter (TFREQ).setValueNotifyingHost (0.625f);
 
     const juce::TemporaryFile outside (".zvp");
     f.dialogs->files.push_back (outside.getFile());
-    f.click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
 
     ASSERT_TRUE (outside.getFile().existsAsFile());
     auto xml = juce::parseXML (outside.getFile());
@@ -141,7 +141,7 @@ TEST (PanelPresets, SavedNamesGetThePresetExtension)
         SCOPED_TRACE (c.typed);
         f.dialogs->files.push_back (f.presetFile ("User").getChildFile (c.typed));
         f.presetFile ("User").createDirectory();
-        f.click (*f.panel().saveButton);
+        click (*f.panel().saveButton);
 
         const auto saved = f.presetFile ("User").getChildFile (c.savedAs);
         EXPECT_TRUE (saved.existsAsFile());
@@ -164,23 +164,23 @@ TEST (PanelPresets, AnExistingPresetIsReplacedOnlyWhenTheUserSaysSo)
     // The dialog asks only about the name as typed; the added extension may name another file.
     EditorFixture f;
     const auto bright = f.presetFile ("Factory/Bright.zvp");
-    const auto before = testsupport::readFileBytes (bright);
+    const auto before = orbiflux::test::readFileBytes (bright);
     f.parameter (TFREQ).setValueNotifyingHost (0.375f);
 
     f.dialogs->files = { bright.withFileExtension ({}) };
     f.dialogs->answers = { false };
-    f.click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
 
     ASSERT_EQ (f.dialogs->asked.size(), 3);
     EXPECT_EQ (f.dialogs->asked[1], "confirm:Save Preset|There is already a preset called \"Bright\" in this folder. "
                                     "Do you want to replace it?");
-    EXPECT_EQ (f.dialogs->initialFiles[1], bright.withFileExtension ({})) << "back to the dialog with the name as typed";
-    EXPECT_EQ (testsupport::readFileBytes (bright), before);
+    EXPECT_EQ (f.dialogs->fileRequests[1].initialFileOrDirectory, bright.withFileExtension ({})) << "back to the dialog with the name as typed";
+    EXPECT_EQ (orbiflux::test::readFileBytes (bright), before);
     expectSelected (f, 0, "00 - INIT");
 
     f.dialogs->files = { bright.withFileExtension ({}) };
     f.dialogs->answers = { true };
-    f.click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
 
     auto xml = juce::parseXML (bright);
     ASSERT_NE (xml, nullptr);
@@ -196,10 +196,10 @@ TEST (PanelPresets, FirstSaveOnAFreshInstallMakesThePresetsFolderAndOpensTheDial
     ASSERT_FALSE (folder.exists());
 
     f.dialogs->files.push_back (folder.getChildFile ("My Sound"));
-    f.click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
 
     EXPECT_TRUE (folder.isDirectory());
-    EXPECT_EQ (f.dialogs->initialFiles[0], folder) << "the dialog opens in the folder, with no name filled in";
+    EXPECT_EQ (f.dialogs->fileRequests[0].initialFileOrDirectory, folder) << "the dialog opens in the folder, with no name filled in";
     EXPECT_TRUE (folder.getChildFile ("My Sound.zvp").existsAsFile());
     EXPECT_EQ (f.dialogs->asked.size(), 1) << "no warning";
     expectSelected (f, 0, "My Sound");
@@ -223,19 +223,19 @@ TEST (PanelPresets, SaveDialogOpensInTheUserFolderWhenThereIsOne)
     // Made after the plug-in started, before anything was saved.
     EditorFixture f;
     ASSERT_TRUE (f.presetFile ("User").createDirectory());
-    f.click (*f.panel().saveButton);
-    EXPECT_EQ (f.dialogs->initialFiles.back(), f.presetFile ("User"));
+    click (*f.panel().saveButton);
+    EXPECT_EQ (f.dialogs->fileRequests.back().initialFileOrDirectory, f.presetFile ("User"));
 
     // After a save the dialog starts at the file saved last, until its folder is gone.
     const auto saved = f.presetFile ("Factory/Kept.zvp");
     f.dialogs->files.push_back (saved);
-    f.click (*f.panel().saveButton);
-    f.click (*f.panel().saveButton);
-    EXPECT_EQ (f.dialogs->initialFiles.back(), saved);
+    click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
+    EXPECT_EQ (f.dialogs->fileRequests.back().initialFileOrDirectory, saved);
 
     ASSERT_TRUE (f.presetFile ("Factory").deleteRecursively());
-    f.click (*f.panel().saveButton);
-    EXPECT_EQ (f.dialogs->initialFiles.back(), f.presetFile ("User"));
+    click (*f.panel().saveButton);
+    EXPECT_EQ (f.dialogs->fileRequests.back().initialFileOrDirectory, f.presetFile ("User"));
 }
 
 TEST (PanelPresets, APresetsFolderThatCannotBeMadeIsReportedAndTheDialogStillOpens)
@@ -243,7 +243,7 @@ TEST (PanelPresets, APresetsFolderThatCannotBeMadeIsReportedAndTheDialogStillOpe
     EditorFixture f (juce::StringArray {});
     ASSERT_TRUE (f.tree.makerFolder().getChildFile ("Presets").replaceWithText ("a file in the way"));
 
-    f.click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
 
     ASSERT_EQ (f.dialogs->asked.size(), 2);
     EXPECT_TRUE (f.dialogs->asked[0].startsWith ("warning:Save Preset|")) << f.dialogs->asked[0];
@@ -281,11 +281,11 @@ TEST (PanelPresets, NamesTooLongForTheFileSystemAreRefusedAndGoBackToTheDialog)
         SCOPED_TRACE (juce::String (c.typed.getNumBytesAsUTF8()) + " bytes typed");
         const auto typed = folder.getChildFile (c.typed);
         f.dialogs->asked.clear();
-        f.dialogs->initialFiles.clear();
+        f.dialogs->fileRequests.clear();
         f.dialogs->files = { typed };
         const auto textBefore = shownText (f);
 
-        f.click (*f.panel().saveButton);
+        click (*f.panel().saveButton);
 
         if (c.fits)
         {
@@ -301,7 +301,7 @@ TEST (PanelPresets, NamesTooLongForTheFileSystemAreRefusedAndGoBackToTheDialog)
         EXPECT_TRUE (f.dialogs->asked[1].contains ("too long for the file system")) << f.dialogs->asked[1];
         EXPECT_FALSE (f.dialogs->asked[1].containsIgnoreCase ("disk")) << f.dialogs->asked[1];
         EXPECT_TRUE (f.dialogs->asked[2].startsWith ("file:"));
-        EXPECT_EQ (f.dialogs->initialFiles[1], typed);
+        EXPECT_EQ (f.dialogs->fileRequests[1].initialFileOrDirectory, typed);
         EXPECT_EQ (shownText (f), textBefore);
     }
 
@@ -313,7 +313,7 @@ TEST (PanelPresets, NamesTooLongForTheFileSystemAreRefusedAndGoBackToTheDialog)
 TEST (PanelPresets, CancelledSaveChangesNothing)
 {
     EditorFixture f;
-    f.click (*f.panel().saveButton);
+    click (*f.panel().saveButton);
     EXPECT_EQ (f.dialogs->asked.size(), 1);
     expectSelected (f, 0, "00 - INIT");
 }
@@ -331,12 +331,12 @@ TEST (PanelPresets, DeletingSelectsThePreviousPresetOrWrapsToTheLast)
         SCOPED_TRACE (c.selected);
         EditorFixture f;
         for (int i = 0; i < c.selected; ++i)
-            f.click (*f.panel().nextButton);
+            click (*f.panel().nextButton);
 
         const juce::File doomed (f.presetBox().presetPaths[c.selected]);
         const auto doomedName = doomed.getFileNameWithoutExtension();
         f.dialogs->answers.push_back (true);
-        f.click (*f.panel().delButton);
+        click (*f.panel().delButton);
 
         EXPECT_EQ (f.dialogs->asked[0], "confirm:Delete preset|Do you want to permanently delete " + doomedName + "?");
         EXPECT_FALSE (doomed.exists());
@@ -350,14 +350,14 @@ TEST (PanelPresets, DeleteDeclinedOrOfTheOnlyPresetKeepsTheSelection)
     {
         EditorFixture f;
         f.dialogs->answers.push_back (false);
-        f.click (*f.panel().delButton);
+        click (*f.panel().delButton);
         EXPECT_TRUE (f.presetFile ("Factory/00 - INIT.zvp").existsAsFile());
         expectSelected (f, 0, "00 - INIT");
     }
     {
         EditorFixture f (juce::StringArray { "Factory/00 - INIT.zvp" });
         f.dialogs->answers.push_back (true);
-        f.click (*f.panel().delButton);
+        click (*f.panel().delButton);
         EXPECT_FALSE (f.presetFile ("Factory/00 - INIT.zvp").exists());
         EXPECT_EQ (f.presetBox().currentIndex, 0);
         EXPECT_EQ (shownText (f), "00 - INIT");
@@ -368,7 +368,7 @@ TEST (PanelPresets, ResetReloadsThePresetAtTheBoxsIndexAndClearsTheMark)
 {
     EditorFixture f;
     writePreset (f.presetFile ("Factory/Bright.zvp"), { { "TremoloFreq", 0.25 } });
-    f.click (*f.panel().nextButton);
+    click (*f.panel().nextButton);
     ASSERT_EQ (f.parameter (TFREQ).getValue(), 0.25f);
 
     // The box's index decides, not the processor's preset name.
@@ -378,11 +378,11 @@ TEST (PanelPresets, ResetReloadsThePresetAtTheBoxsIndexAndClearsTheMark)
     f.presetBox().setPresetModified (true);
 
     f.dialogs->answers = { false, true };
-    f.click (*f.panel().resetButton);
+    click (*f.panel().resetButton);
     EXPECT_EQ (f.parameter (TFREQ).getValue(), 0.9f) << "declined";
     EXPECT_TRUE (f.processor->pluginSettings->presetModified);
 
-    f.click (*f.panel().resetButton);
+    click (*f.panel().resetButton);
     pumpMessages();
     EXPECT_EQ (f.parameter (TFREQ).getValue(), 0.25f);
     EXPECT_EQ (f.processor->getCurrentPresetName(), "Bright");
@@ -408,7 +408,7 @@ TEST (PanelPresets, RandomizeSkipsLockedAndFixedParametersButStillDrawsForThem)
 
     panel.random.setSeed (1234);
     juce::Random reference (1234);
-    f.click (*panel.randButton);
+    click (*panel.randButton);
 
     for (int i = 0; i < numParams; ++i)
     {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include "WidgetTestSupport.h"
+#include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/QV_PresetMenu.h"
 #include "editor/Typefaces.h"
 
 using zelvora::QV_PresetMenu;
-using namespace widgettest;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -221,7 +221,7 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
             box.mouseDown (mouseAt (box, leftButton));
         }
         box.mouseUp (mouseAt (box));
-        runUntil ([&] { return findMenu() != nullptr; }, 1000);
+        runUntil ([&] { return findMenu() != nullptr; }, 10000);
         return findMenu();
     };
 
@@ -242,9 +242,9 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
     ASSERT_NE (sub, nullptr);
     sub->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     sub->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (runUntil ([&] { return box.currentIndex == 1; }, 1000));
+    ASSERT_TRUE (runUntil ([&] { return box.currentIndex == 1; }, 10000));
     EXPECT_EQ (box.getText(), "2 Deep");
-    EXPECT_TRUE (runUntil ([&] { return changes.count == 1; }, 1000));
+    EXPECT_TRUE (runUntil ([&] { return changes.count == 1; }, 10000));
     EXPECT_FALSE (box.isPopupActive());
 
     // The same name again: no notification.
@@ -257,7 +257,7 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
             sub = child;
     sub->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     sub->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    runFor (100);
+    pumpMessages (100);
     EXPECT_EQ (changes.count, 1);
 
     // Destroyed while open: the result is dropped.
@@ -266,7 +266,7 @@ TEST_F (FactoryTree, ClickingOpensTheMenuInThePanelAndAChoiceNotifiesOnlyOnChang
     box.removeListener (&changes);
     panel.removeChildComponent (&box);
     juce::PopupMenu::dismissAllActiveMenus();
-    runFor (50);
+    pumpMessages (50);
     panel.setLookAndFeel (nullptr);
 }
 

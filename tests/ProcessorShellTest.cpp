@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "engine/PluginProcessor.h"
 #include "AaxClientStandIn.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 #include "plugin/PluginInstance.h"
 #include "OrbifluxBinaryData.h"
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,7 +76,7 @@ TEST (ProcessorShell, FreshInstanceReportsIdentityAndDefaults)
 // entry point, only when a window is asked for.
 TEST (ProcessorShell, InstanceDoesNoEditorWorkUntilAWindowIsAskedFor)
 {
-    testsupport::ScopedBaseFolder tree;
+    orbiflux::test::ScopedBaseFolder tree;
     tree.settingsFolder().createDirectory();
     ASSERT_TRUE (tree.settingsFile().replaceWithText (
         "<ZELPLG_1148872802_Plugin_Settings pluginName=\"Orbiflux\" settingsVersion=\"3\" newsfeedDisabled=\"1\"/>"));

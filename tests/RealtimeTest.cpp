@@ -1,12 +1,13 @@
-#include "EngineTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <random>
 #include <thread>
+#include "engine/dsp/Pi.h"
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 //==============================================================================
 // Allocation counting. The replacements below serve the whole test binary; they only count
@@ -224,7 +225,7 @@ namespace
                     return 0.0f;
                 if (c.signal == Signal::noise)
                     return noise (rng);
-                return (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * (start + i) / c.sampleRate);
+                return (float) std::sin (2.0 * orbiflux::pi * 1000.0 * (start + i) / c.sampleRate);
             });
 
             for (int ch = 0; ch < numOutputs (c.layout); ++ch)

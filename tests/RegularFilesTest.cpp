@@ -7,16 +7,16 @@
 
 #include "engine/PluginProcessor.h"
 #include "news/Newsfeed.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
-using testsupport::readFileBytes;
-using testsupport::requireFinishes;
-using testsupport::ScopedBaseFolder;
+using orbiflux::test::readFileBytes;
+using orbiflux::test::requireFinishes;
+using orbiflux::test::ScopedBaseFolder;
 
 #if ! JUCE_WINDOWS
 namespace

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "settings/PluginSettings.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <cmath>
 #include <limits>
 
-using testsupport::readFileBytes;
-using testsupport::ScopedBaseFolder;
-using testsupport::wrappedXmlFile;
+using orbiflux::test::readFileBytes;
+using orbiflux::test::ScopedBaseFolder;
+using orbiflux::test::wrappedXmlFile;
 
 namespace
 {
@@ -126,7 +126,7 @@ TEST (Settings, BaseFolderFollowsTheUserDataFolderRulesWithoutOverride)
 {
     // The tree lands in the user's own data folder: root alone may write the shared one.
     ScopedBaseFolder tree;
-    const testsupport::ScopedEnvironment home ("HOME", tree.folder.getFullPathName().toRawUTF8());
+    const orbiflux::test::ScopedEnvironment home ("HOME", tree.folder.getFullPathName().toRawUTF8());
     const auto dataHome = tree.folder.getChildFile ("data home");
     const auto fallback = tree.folder.getChildFile (".local/share");
 
@@ -138,16 +138,16 @@ TEST (Settings, BaseFolderFollowsTheUserDataFolderRulesWithoutOverride)
         { true, dataHome.getFullPathName(), dataHome },
     };
 
-    const testsupport::ScopedBaseFolderOverride noOverride ({});
+    const orbiflux::test::ScopedBaseFolderOverride noOverride ({});
 
     for (const auto& row : rows)
     {
-        const testsupport::ScopedEnvironment xdg ("XDG_DATA_HOME", row.isSet ? row.value.toRawUTF8() : nullptr);
+        const orbiflux::test::ScopedEnvironment xdg ("XDG_DATA_HOME", row.isSet ? row.value.toRawUTF8() : nullptr);
         EXPECT_EQ (PluginSettings::getBaseFolder(), row.expected) << (row.isSet ? row.value : "unset");
     }
 
     // The whole tree follows, below it unchanged.
-    const testsupport::ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8());
+    const orbiflux::test::ScopedEnvironment xdg ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8());
     auto s = loadedSettings();
     EXPECT_TRUE (s->folderStatus.wasOk()) << s->folderStatus.getErrorMessage();
     EXPECT_EQ (s->paths.presetsPath, dataHome.getFullPathName() + "/Zelvora/Presets/Orbiflux/");
@@ -161,7 +161,7 @@ TEST (Settings, FolderTreeThatCannotBeWrittenIsReported)
     ScopedBaseFolder tree;
     const auto blocked = tree.folder.getChildFile ("blocked");
     ASSERT_TRUE (blocked.replaceWithText ("in the way"));
-    const testsupport::ScopedBaseFolderOverride blockedBase (blocked);
+    const orbiflux::test::ScopedBaseFolderOverride blockedBase (blocked);
 
     auto s = loadedSettings();
     ASSERT_TRUE (s->folderStatus.failed());

@@ -3,10 +3,9 @@
 #include "editor/QV_SettingsWindow.h"
 #include "settings/PluginSettings.h"
 #include "GuiTestSupport.h"
-#include "TestSupport.h"
 
-using testsupport::ScopedBaseFolder;
-using testsupport::RecordingResponder;
+using orbiflux::test::ScopedBaseFolder;
+using orbiflux::test::ScriptedDialogs;
 using zelvora::QV_SettingsWindow;
 
 namespace
@@ -37,7 +36,7 @@ namespace
         }
 
         ScopedBaseFolder tree;
-        RecordingResponder responder;
+        ScriptedDialogs responder;
         zelvora::UserDialogs::ScopedResponder answers { responder };
         PluginSettings settings;
         juce::Component owner;
@@ -94,7 +93,7 @@ TEST_F (SettingsWindow, LayoutAndVisibility)
     EXPECT_TRUE (window->documentWindow.isVisible());
     EXPECT_EQ (window->documentWindow.getContentComponent(), &gui);
     EXPECT_EQ (window->documentWindow.getName(), "Settings");
-    testsupport::savePictureIfAsked (gui.createComponentSnapshot (gui.getLocalBounds()), "settings-window");
+    orbiflux::test::savePictureIfAsked (gui.createComponentSnapshot (gui.getLocalBounds()), "settings-window");
 }
 
 // The folder chooser asks for a folder from the home folder; the row keeps the answer with a
@@ -115,7 +114,7 @@ TEST_F (SettingsWindow, ChosenFolderAlwaysEndsWithSeparator)
     for (const auto& c : cases)
     {
         responder.fileAnswer = c.answer;
-        testsupport::click (row.browseButton);
+        orbiflux::test::click (row.browseButton);
         EXPECT_EQ (row.path, c.expected);
         EXPECT_EQ (row.pathText.getText(), c.expected);
     }
@@ -135,11 +134,11 @@ TEST_F (SettingsWindow, SaveWritesHiddenRowsBackUnchanged)
     const auto folder = someFolder (tree, "Elsewhere");
     responder.fileAnswer = folder;
     window->showWindow();
-    testsupport::click (window->settingsGUI.presetsRow.browseButton);
-    testsupport::click (window->settingsGUI.newsfeedToggle);
+    orbiflux::test::click (window->settingsGUI.presetsRow.browseButton);
+    orbiflux::test::click (window->settingsGUI.newsfeedToggle);
     tree.settingsFile().deleteFile();
 
-    testsupport::click (window->settingsGUI.saveButton);
+    orbiflux::test::click (window->settingsGUI.saveButton);
 
     EXPECT_FALSE (window->documentWindow.isVisible());
     EXPECT_EQ (responder.messages, juce::StringArray (restartMessage));
@@ -165,12 +164,12 @@ TEST_F (SettingsWindow, CancelKeepsTheRowsNewPath)
     for (int closeWithTitleBar = 0; closeWithTitleBar < 2; ++closeWithTitleBar)
     {
         window->showWindow();
-        testsupport::click (gui.presetsRow.browseButton);
+        orbiflux::test::click (gui.presetsRow.browseButton);
 
         if (closeWithTitleBar != 0)
             window->documentWindow.closeButtonPressed();
         else
-            testsupport::click (gui.cancelButton);
+            orbiflux::test::click (gui.cancelButton);
 
         EXPECT_FALSE (window->documentWindow.isVisible());
         EXPECT_EQ (gui.presetsRow.path, expected);
@@ -180,7 +179,7 @@ TEST_F (SettingsWindow, CancelKeepsTheRowsNewPath)
 
     window->showWindow();
     EXPECT_EQ (gui.presetsRow.pathText.getText(), expected);
-    testsupport::click (gui.saveButton);
+    orbiflux::test::click (gui.saveButton);
     EXPECT_EQ (savedAttribute ("presetsPath"), expected);
     EXPECT_EQ (settings.paths.presetsPath, expected);
 }
@@ -220,13 +219,13 @@ TEST_F (SettingsWindow, FailedSaveSaysWhyAndKeepsTheWindowAsTheUserLeftIt)
         responder.messages.clear();
         responder.fileAnswer = folder;
         window->showWindow();
-        testsupport::click (gui.presetsRow.browseButton);
+        orbiflux::test::click (gui.presetsRow.browseButton);
 
         if (! gui.newsfeedToggle.getToggleState())
-            testsupport::click (gui.newsfeedToggle);
+            orbiflux::test::click (gui.newsfeedToggle);
 
         row.block();
-        testsupport::click (gui.saveButton);
+        orbiflux::test::click (gui.saveButton);
 
         EXPECT_EQ (responder.messages, juce::StringArray ("Save Settings|The settings could not be saved as \""
                                                           + file.getFullPathName() + "\".\n\n" + row.reason));
@@ -239,7 +238,7 @@ TEST_F (SettingsWindow, FailedSaveSaysWhyAndKeepsTheWindowAsTheUserLeftIt)
 
         row.unblock();
         responder.messages.clear();
-        testsupport::click (gui.saveButton);
+        orbiflux::test::click (gui.saveButton);
 
         EXPECT_EQ (responder.messages, juce::StringArray (restartMessage));
         EXPECT_FALSE (window->documentWindow.isVisible());
@@ -258,7 +257,7 @@ TEST_F (SettingsWindow, FailedSaveSaysWhyAndKeepsTheWindowAsTheUserLeftIt)
 TEST_F (SettingsWindow, SaveWithoutChangesRewritesAndNotifies)
 {
     tree.settingsFile().deleteFile();
-    testsupport::click (window->settingsGUI.saveButton);
+    orbiflux::test::click (window->settingsGUI.saveButton);
     EXPECT_TRUE (tree.settingsFile().existsAsFile());
     EXPECT_EQ (responder.messages, juce::StringArray (restartMessage));
     EXPECT_EQ (savedAttribute ("presetsPath"), settings.paths.defaultPresetsPath);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <climits>
 #include <cmath>
@@ -55,7 +55,7 @@ namespace
             case 3: // an attribute value replaced
             case 4:
             {
-                auto text = testsupport::stateText (block);
+                auto text = orbiflux::test::stateText (block);
                 const auto quote = text.indexOfChar (random.nextInt (juce::jmax (1, text.length())), '"');
                 const auto end = quote < 0 ? -1 : text.indexOfChar (quote + 1, '"');
 
@@ -65,7 +65,7 @@ namespace
                     text = text.substring (0, quote + 1) + value + text.substring (end);
                 }
 
-                block = testsupport::makeStateBlock (text);
+                block = orbiflux::test::makeStateBlock (text);
                 break;
             }
 

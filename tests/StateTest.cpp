@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <thread>
 
-using testsupport::makeStateBlock;
-using testsupport::makeStateBlockWithLength;
-using testsupport::stateText;
-using testsupport::readFileBytes;
-using testsupport::ScopedBaseFolder;
+using orbiflux::test::makeStateBlock;
+using orbiflux::test::makeStateBlockWithLength;
+using orbiflux::test::stateText;
+using orbiflux::test::readFileBytes;
+using orbiflux::test::ScopedBaseFolder;
 
 namespace
 {

@@ -1,16 +1,17 @@
-#include "EngineTestHelpers.h"
+#include "EngineTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include "engine/dsp/Pi.h"
 
 // Switching a section to another circuit type while audio runs: the type switched in must
 // sound as if it had been running on the recent input all along. Old audio left in its delay
 // lines, or a photocell network that starts dark, is heard as a burst or a gap.
 
-using namespace engine_test;
+using namespace orbiflux::test;
 
 namespace
 {
@@ -86,7 +87,7 @@ namespace
             position += n;
             return h.render (n, blockSize, [start, level] (int c, int i)
             {
-                return level * (float) std::sin (2.0 * 3.141592653589793 * toneHz * (start + i) / rate + (c == 0 ? 0.0 : 0.7));
+                return level * (float) std::sin (2.0 * orbiflux::pi * toneHz * (start + i) / rate + (c == 0 ? 0.0 : 0.7));
             });
         }
     };

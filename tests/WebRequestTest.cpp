@@ -2,13 +2,13 @@
 
 #include "news/WebRequest.h"
 #include "LocalHttpServer.h"
-#include "TestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <chrono>
 
-using testsupport::Clock;
-using testsupport::LocalHttpServer;
-using testsupport::millisecondsSince;
+using orbiflux::test::Clock;
+using orbiflux::test::LocalHttpServer;
+using orbiflux::test::millisecondsSince;
 
 namespace
 {
@@ -182,7 +182,7 @@ TEST (WebRequest, FollowsAtMostFiveRedirects)
 
 TEST (WebRequest, NoConnectionIsAFailedRequest)
 {
-    WebRequest request ("http://127.0.0.1:" + juce::String (testsupport::closedLoopbackPort()) + "/");
+    WebRequest request ("http://127.0.0.1:" + juce::String (orbiflux::test::closedLoopbackPort()) + "/");
     const auto response = request.get ("items").execute();
 
     EXPECT_EQ (response.result.getErrorMessage(), WebRequest::connectionFailedMessage);
@@ -197,7 +197,7 @@ TEST (WebRequest, AnUnansweredServerFailsAfterTheTimeOut)
 {
     // One server takes the connection and never answers, the other never takes it.
     LocalHttpServer silent ({ 200, "[]", true });
-    testsupport::FullBacklogListener unreachable;
+    orbiflux::test::FullBacklogListener unreachable;
     ASSERT_TRUE (silent.isRunning());
     ASSERT_TRUE (unreachable.isRunning());
 

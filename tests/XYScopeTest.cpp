@@ -4,12 +4,10 @@
 #include "editor/widgets/QV_XYScope.h"
 #include "settings/PluginSettings.h"
 #include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "WidgetTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 
 using zelvora::QV_XYScope;
-using testsupport::ScopedBaseFolder;
+using orbiflux::test::ScopedBaseFolder;
 
 namespace
 {
@@ -129,7 +127,7 @@ TEST (XYScope, TwoPointsDrawPerMode)
         s.feed ({ older, newer });
         ASSERT_TRUE (s.scope.updateImage());
         const auto& image = s.scope.scopeImage;
-        testsupport::savePictureIfAsked (image, juce::String ("scope-two-points-") + modeName (mode), panelColour);
+        orbiflux::test::savePictureIfAsked (image, juce::String ("scope-two-points-") + modeName (mode), panelColour);
 
         if (mode == 0)
         {
@@ -173,7 +171,7 @@ TEST (XYScope, FullTrailDrawsPerMode)
         ASSERT_EQ (s.scope.trail.size(), QV_XYScope::maxTrailPoints);
         ASSERT_TRUE (s.scope.updateImage());
         const auto& image = s.scope.scopeImage;
-        testsupport::savePictureIfAsked (image, juce::String ("scope-full-trail-") + modeName (mode), panelColour);
+        orbiflux::test::savePictureIfAsked (image, juce::String ("scope-full-trail-") + modeName (mode), panelColour);
 
         EXPECT_TRUE (darkAt (image, centre));
 
@@ -377,7 +375,7 @@ TEST (XYScope, GlowMatchesJuceGlowEffect)
     glow.applyInPlace (actual, 0.5f);
 
     EXPECT_LE (compareStoredPixels (expected, actual).worst, 2);
-    testsupport::savePictureIfAsked (actual, "scope-glow", panelColour);
+    orbiflux::test::savePictureIfAsked (actual, "scope-glow", panelColour);
 }
 
 namespace
@@ -396,7 +394,7 @@ namespace
 // switches and stores the mode, Escape changes nothing, a left click opens nothing.
 TEST (XYScope, RightClickMenuInsideThePanel)
 {
-    using namespace widgettest;
+    using namespace orbiflux::test;
     ScopedVirtualDisplay display;
     ScopedBaseFolder tree;
     PluginSettings settings;
@@ -426,7 +424,7 @@ TEST (XYScope, RightClickMenuInsideThePanel)
     ASSERT_NE (menu, nullptr);
     menu->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (runUntil ([&] { return openMenuIn (panel) == nullptr; }));
-    runFor (20);
+    pumpMessages (20);
     EXPECT_EQ (scope.scopeMode, 0);
     EXPECT_TRUE (settings.customSettings.isEmpty());
 

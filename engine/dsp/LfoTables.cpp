@@ -1,11 +1,11 @@
 #include "engine/dsp/LfoTables.h"
 
 #include <cmath>
+#include "engine/dsp/Pi.h"
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586;
-    constexpr double pi = 3.141592653589793;
+    using orbiflux::pi, orbiflux::twoPi;
 
     // Smooth square: a one-pole glide of 0.5 % per entry towards the square's level.
     constexpr float smoothSquareGlide = 0.005f;

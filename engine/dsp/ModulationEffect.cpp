@@ -1,4 +1,5 @@
 #include "engine/dsp/ModulationEffect.h"
+#include "engine/dsp/Pi.h"
 #include "engine/dsp/TubeTremolo.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 
 namespace
 {
-    constexpr double pi = 3.141592653589793;
-
     // Smoothing times. 10 ms is written as the single-precision product 10 * 0.001.
     constexpr float shortSmoothingSeconds = 0.010000001f;
     constexpr float gainSmoothingSeconds = 0.1f;

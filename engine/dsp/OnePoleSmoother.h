@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include "engine/dsp/Pi.h"
 
 // One-pole low-pass used for every smoothed control value of the engine.
 // state := coefficient * state + inputWeight * target, all in single precision.
@@ -11,7 +12,7 @@ struct OnePoleSmoother
     float state = 0.0f;
     float target = 0.0f;
 
-    static constexpr float twoPi = 6.2831855f;
+    static constexpr float twoPi = (float) orbiflux::twoPi;
 
     // Sets the time constant (seconds) at the given rate and clears the state.
     // The target is left alone so that a running target survives a rebuild.

@@ -1,4 +1,5 @@
 #include "engine/dsp/PhotocellNetwork.h"
+#include "engine/dsp/PhotocellCircuit.h"
 #include "engine/dsp/QuadratureOsc.h"
 
 #include <algorithm>
@@ -7,41 +8,20 @@
 #include <cstring>
 #include "engine/dsp/Lanes.h"
 
-// The two sides of the network run the same arithmetic on different data, so the pass steps
-// them together in vector registers (see Lanes.h). Lamps and cells hold { left, right, left,
-// right }. The stages hold two of their four first-order sections per register, { left, right } of one section in the low
-// half and of another in the high half, so that the sections' arithmetic fills all four lanes.
+// The network's audio pass: lamps, cells and the four stages of each side, sample by sample.
+// The stages' circuit and its coefficients are in PhotocellCircuit.h, prepare() and reset()
+// in PhotocellCircuit.cpp.
+
+using namespace orbiflux::photocell;
 
 namespace
 {
-    using Pair = Lanes<float>;
-    using PairBits = LaneBits<float>;
-    using lanes::splat, lanes::maximum, lanes::minimum, lanes::shuffle, lanes::allLanes;
-
-    inline Pair pairOf (float left, float right) noexcept { return Pair { left, right, left, right }; }
-
-    inline Pair swapHalves (Pair a) noexcept { return shuffle<2, 3, 0, 1> (a, a); }            // { a.high | a.low }
-    inline Pair otherSide (Pair a) noexcept { return shuffle<1, 0, 3, 2> (a, a); }             // { right, left, ... } from { left, right, ... }
-    inline Pair lowHalves (Pair a) noexcept { return shuffle<0, 1, 0, 1> (a, a); }             // { a.low | a.low }
-    inline Pair highHalves (Pair a) noexcept { return shuffle<2, 3, 2, 3> (a, a); }            // { a.high | a.high }
-    inline Pair joinHalves (Pair low, Pair high) noexcept { return shuffle<0, 1, 2, 3> (low, high); } // { low.low | high.high }
-
-    // { a.low | 0 }
-    inline Pair lowHalfOnly (Pair a) noexcept
-    {
-        return (Pair) ((PairBits) a & PairBits { -1, -1, 0, 0 });
-    }
+    using lanes::maximum, lanes::minimum, lanes::allLanes;
 
     constexpr double eulerNumber = 2.718281828459045;
 
-    // Lamp: a one-pole glow with a 12 ms time constant.
-    constexpr double lampTimeConstantSeconds = 0.012;
-
     // The light level's fall is twice as slow as its rise.
     constexpr float fallTimeFactor = 0.5f;
-
-    // Base resistance in series with every photocell (ohms).
-    constexpr float loadBaseResistance = 4700.0f;
 
     // Scale from a stage's feedback node into its emitter input: 25 ohms over the photocell.
     constexpr float emitterFeedbackOhms = 25.0f;
@@ -68,29 +48,7 @@ namespace
     // at the centre balance.
     constexpr float outputGainScale = 1.3f;
 
-    // Transistor stage: the signal rides on a 0..15 V swing around its midpoint, and the
-    // stage's transfer is (t - (0.8 - 0.8 / (t + 1))) * 0.13333334 - 0.90588 for a drive t.
-    constexpr float stageSwingVolts = 15.0f;
-    constexpr float stageHalfSwing = 7.5f;
-    constexpr float stageKnee = 0.8f;
-    constexpr float stageOutputScale = 0.13333334f;
-    constexpr float stageOutputOffset = 0.90588f;
-
-    // The pass works with z = t + 1 (clamped to 1..16), where the transfer is
-    // curveLinear * z - curveOffset + curveHyperbolic / z.
-    constexpr float curveLinear = stageOutputScale;
-    constexpr float curveOffset = (1.0f + stageKnee) * stageOutputScale + stageOutputOffset;
-    constexpr float curveHyperbolic = stageKnee * stageOutputScale;
-    constexpr float lowestDrive = 1.0f;
-    constexpr float highestDrive = stageSwingVolts + 1.0f;
-
-    // z = 7.5 (s + 1) + 1 for a stage output sum s
-    constexpr float driveOrigin = stageHalfSwing + 1.0f;
-
     constexpr float sectionGuard = 1e-18f;
-
-    // The first stage's drive from the global feedback while the stages rest (no feedback).
-    constexpr float restingFeedbackDrive = stageHalfSwing + 1.0f;
 
     // A NaN drive selects the floor: a non-finite input cannot poison the sections' memories.
     inline Pair clampDrive (Pair z) noexcept
@@ -121,12 +79,6 @@ namespace
             return clampDrive (z);
 
         return z;
-    }
-
-    // The stage transfer for a drive z.
-    inline Pair stageOutput (Pair z) noexcept
-    {
-        return splat (curveLinear) * z - splat (curveOffset) + splat (curveHyperbolic) / z;
     }
 
     //==============================================================================
@@ -268,35 +220,9 @@ namespace
     }
 }
 
-//==============================================================================
-// The section coefficients of all stages for one setting of the photocells.
-struct PhotocellNetwork::CoefficientSet
-{
-    // One stage's coefficients. P holds sections S0 | S2, Q holds S1 | S3, each section as
-    // y = b0 x + b1 x1 - a1 y1. The rest serves the short path to the next stage's drive:
-    // with c the sections' terms of the past samples and e the emitter feedback, the next
-    // drive is slope z + curve / z + 7.5 (b0(S1) c0 + c1 + b0(S1) c2 + c3 + emitterPath e) + offset.
-    struct Stage
-    {
-        Pair b0P, b1P, a1P, b0Q, b1Q, a1Q;
-        Pair s1Gain;      // b0 of S1
-        Pair emitterPath; // b0 of S1 times b0 of S0
-        Pair slope, curve, offset;
-    };
-
-    Stage stage[stagesPerSide];
-
-    // The global feedback as the next sample's first drive sees it, 7.5 (feedback S1 + 1) + 1,
-    // from the last stage's drive z: feedbackSlope z + feedbackCurve / z
-    // + feedbackScale (S1 without its input x) + feedbackOffset, feedbackScale = 7.5 feedback.
-    Pair feedbackSlope, feedbackCurve, feedbackOffset, feedbackScale;
-};
-
 // Everything the pass carries from sample to sample and the constants it derives.
 struct PhotocellNetwork::Workspace
 {
-    static constexpr int stageCount = stagesPerSide;
-
     // The lamps' and cells' state, and the constants of its step: a small value that the pass
     // copies out of the workspace so that it stays in registers over a stretch.
     struct LightState
@@ -371,14 +297,6 @@ struct PhotocellNetwork::Workspace
         }
     };
 
-    // Per stage, the prototypes' constant parts in the P and Q layout; the capacitances come
-    // multiplied by the bilinear transform's K, since every s term meets it.
-    struct StagePrototype
-    {
-        Pair capacitanceKP, numeratorConstantP, denominatorConstantP; // K {Cj | Cser}, {g (Cj/Cc + 1) | 0}, {Cj/Cc + 1 | 1}
-        Pair capacitanceKQ, denominatorConstantQ;                     // K {Cc | Cj}, {Cc/Cj + 1 | Cj/Cc + 1}
-    };
-
     // Lamps and cells, { left, right, left, right }
     LightState lightState;
     Pair drive, resistance;
@@ -391,63 +309,6 @@ struct PhotocellNetwork::Workspace
     StagePrototype prototype[stageCount];
 
     float seriesResistor, emitterGain, ldrExponent, ldrLightScale, feedback;
-
-    // Each section H(s) = (A s + B) / (D s + E) goes through the bilinear transform
-    // s = K (1 - 1/z) / (1 + 1/z): q = 1 / (D K + E), b0 = (A K + B) q, b1 = (B - A K) q,
-    // a1 = (E - D K) q. Here with A K and D K given.
-    static void bilinear (Pair ak, Pair b, Pair dk, Pair e, Pair& b0, Pair& b1, Pair& a1) noexcept
-    {
-        const Pair q = splat (1.0f) / (dk + e);
-        b0 = (ak + b) * q;
-        b1 = (b - ak) * q;
-        a1 = (e - dk) * q;
-    }
-
-    // Section coefficients for the load resistors R2 of both sides.
-    void computeCoefficients (Pair load, CoefficientSet& out) const noexcept
-    {
-        const Pair r1 = splat (seriesResistor);
-        const Pair g = splat (emitterGain);
-        const Pair sum = r1 + load;
-
-        // S0 = (g R2 Cj s + g (Cj/Cc + 1)) / ((R1 + R2) Cj s + Cj/Cc + 1)
-        // S2 = g (R1/R2) (R1 + R2) Cser s / ((R1 + R2) Cser s + 1)
-        // S1 = (R2 Cc s + 1) / (R2 Cc s + Cc/Cj + 1)
-        // S3 = (R1 Cj s + 1) / ((R1 + R2) Cj s + Cj/Cc + 1)
-        const Pair numeratorP = joinHalves (g * load, g * (r1 / load) * sum); // times {Cj | Cser}
-        const Pair numeratorQ = joinHalves (load, r1);                       // times {Cc | Cj}
-        const Pair denominatorQ = joinHalves (load, sum);                    // times {Cc | Cj}
-
-        for (int j = 0; j < stageCount; ++j)
-        {
-            const auto& proto = prototype[j];
-            auto& c = out.stage[j];
-
-            bilinear (numeratorP * proto.capacitanceKP, proto.numeratorConstantP, sum * proto.capacitanceKP,
-                      proto.denominatorConstantP, c.b0P, c.b1P, c.a1P);
-            bilinear (numeratorQ * proto.capacitanceKQ, splat (1.0f), denominatorQ * proto.capacitanceKQ,
-                      proto.denominatorConstantQ, c.b0Q, c.b1Q, c.a1Q);
-
-            // The stage output sum S1 + S3 is (b0(S1) (b0(S0) + b0(S2)) + b0(S3)) x + (the past);
-            // its drive is 7.5 (that + 1) + 1, and x comes from z as in stageOutput.
-            c.s1Gain = lowHalves (c.b0Q);
-            c.emitterPath = c.s1Gain * lowHalves (c.b0P);
-            const Pair s1Slope = c.s1Gain * (c.b0P + swapHalves (c.b0P));
-            const Pair p = (s1Slope + highHalves (c.b0Q)) * splat (stageHalfSwing);
-            c.slope = p * splat (curveLinear);
-            c.curve = p * splat (curveHyperbolic);
-            c.offset = splat (driveOrigin) - p * splat (curveOffset);
-
-            if (j == stageCount - 1)
-            {
-                const Pair a = splat (feedback * stageHalfSwing) * s1Slope;
-                out.feedbackSlope = a * splat (curveLinear);
-                out.feedbackCurve = a * splat (curveHyperbolic);
-                out.feedbackOffset = splat (driveOrigin) - a * splat (curveOffset);
-                out.feedbackScale = splat (feedback * stageHalfSwing);
-            }
-        }
-    }
 
     // For a run of light levels (lanes { left, right } of one sample each), the cells'
     // resistance, the emitter feedback scale 25 / Rp, and the section coefficients at every
@@ -475,7 +336,7 @@ struct PhotocellNetwork::Workspace
         for (int i = 0; i < count; i += coefficientInterval)
         {
             lastLoad = lowHalves (light[i / 2]) + splat (loadBaseResistance);
-            computeCoefficients (lastLoad, sets[i / coefficientInterval]);
+            computeCoefficients (*this, lastLoad, sets[i / coefficientInterval]);
         }
 
         return (count & 1) != 0 ? lowHalves (light[pairs - 1]) : highHalves (light[pairs - 1]);
@@ -603,17 +464,7 @@ void PhotocellNetwork::load (Workspace& w) const noexcept
         w.xQ[j] = sectionPair (sections[1].x1, sections[3].x1, j);
         w.yQ[j] = sectionPair (sections[1].y1, sections[3].y1, j);
         w.stageFeedback[j] = lowHalfOnly (sidePair (stageFeedback, j));
-
-        // The capacitors are the same on both sides.
-        const float cj = stageCapacitors[j];
-        const float cc = couplingCapacitor;
-        const float stageRatio = cj / cc + 1.0f;
-        auto& proto = w.prototype[j];
-        proto.capacitanceKP = Pair { cj, cj, cj * cc / (cj + cc), cj * cc / (cj + cc) } * splat (bilinearK);
-        proto.numeratorConstantP = Pair { emitterGain * stageRatio, emitterGain * stageRatio, 0.0f, 0.0f };
-        proto.denominatorConstantP = Pair { stageRatio, stageRatio, 1.0f, 1.0f };
-        proto.capacitanceKQ = Pair { cc, cc, cj, cj } * splat (bilinearK);
-        proto.denominatorConstantQ = Pair { cc / cj + 1.0f, cc / cj + 1.0f, stageRatio, stageRatio };
+        w.prototype[j] = stagePrototype (stageCapacitors[j], couplingCapacitor, emitterGain, bilinearK);
     }
 
     w.seriesResistor = seriesResistor;
@@ -684,67 +535,6 @@ float PhotocellNetwork::logarithm (float x) noexcept
 float PhotocellNetwork::photocellResistance (float light) const noexcept
 {
     return cellResistance (splat (light), ldrExponent, ldrLightScale)[0];
-}
-
-void PhotocellNetwork::prepare (double fs) noexcept
-{
-    samplePeriod = (float) (1.0 / fs);
-    const float t = samplePeriod;
-
-    ldrExponent = 13.458836f;
-    ldrLightScale = 6.002225f;
-    darkTimeConstant = 0.085f;
-    timeConstantExponent = -2.8332133f;
-
-    lampCoefficient = (float) ((double) t / (lampTimeConstantSeconds + (double) t));
-    lampDecay = 1.0f - lampCoefficient;
-
-    gainLeft = gainRight = 1.0f;
-
-    bilinearK = (float) (2.0 * fs);
-    emitterGain = -0.9933775f;
-    seriesResistor = loadBaseResistance;
-    loadResistance = loadBaseResistance;
-    couplingCapacitor = 1e-6f;
-
-    constexpr float capacitors[stagesPerSide] = { 1.5e-8f, 2.2e-7f, 4.7e-10f, 4.7e-9f };
-    for (int j = 0; j < numStages; ++j)
-        stageCapacitors[j] = capacitors[j % stagesPerSide];
-
-    darkenCells();
-}
-
-void PhotocellNetwork::reset() noexcept
-{
-    for (auto& bank : sections)
-        for (int j = 0; j < numStages; ++j)
-            bank.x1[j] = bank.y1[j] = 0.0f;
-
-    darkenCells();
-}
-
-void PhotocellNetwork::darkenCells() noexcept
-{
-    const float t = samplePeriod;
-    timeConstantLeft = timeConstantRight = darkTimeConstant;
-    const float darkStep = 1.0f - t / (darkTimeConstant + t);
-    riseLeft = riseRight = decayLeft = decayRight = darkStep;
-
-    driveLeft = driveRight = 0.0f;
-    lampLeft = lampRight = 0.0f;
-    photoLeft = photoRight = 0.0f;
-    feedbackLeft = feedbackRight = 0.0f;
-    feedbackDriveLeft = feedbackDriveRight = restingFeedbackDrive;
-    for (auto& s : stageFeedback)
-        s = 0.0f;
-
-    resistanceLeft = resistanceRight = 0.0f;
-
-    Workspace w;
-    load (w);
-    CoefficientSet unlit;
-    w.computeCoefficients (splat (loadBaseResistance), unlit);
-    storeCoefficients (unlit);
 }
 
 float PhotocellNetwork::lampBias() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 namespace zelvora { class QV_QuadratureOsc; }
+namespace orbiflux::photocell { struct CoefficientSet; }
 
 // Model of the lamp-lit photocell phase-shift network of the "68" vibe types: per side four
 // transistor stages in series, each with a photocell as its variable resistor, two lamps
@@ -100,7 +101,7 @@ struct PhotocellNetwork
 
 private:
     struct Workspace;
-    struct CoefficientSet;
+    using CoefficientSet = orbiflux::photocell::CoefficientSet;
     void load (Workspace&) const noexcept;
     void store (const Workspace&) noexcept;
     void storeCoefficients (const CoefficientSet&) noexcept;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include "engine/dsp/Pi.h"
 
 namespace
 {
-    constexpr double piDouble = 3.141592653589793;
 
     // Highest usable cutoff as a share of the sample rate (below 44.1 kHz), and the fixed
     // ceiling used at the usual rates.
@@ -40,7 +40,7 @@ void StateVariableFilter::setType (int newType) noexcept
     const double maxCut = sampleRate < highRateThresholdHz ? maxCutoff : highRateCeilingHz;
     cutoff = (double) (float) std::min (maxCut, crossoverHz);
 
-    const double g = std::tan (piDouble * cutoff / sampleRate);
+    const double g = std::tan (orbiflux::pi * cutoff / sampleRate);
     a1 = 1.0 / (1.0 + g * (g + damping));
     a2 = g * a1;
     a3 = g * a2;

@@ -29,7 +29,7 @@ namespace TubeStageConstants
 // Single-channel model of a triode gain stage with four control inputs:
 // c3 sets the grid drive, c0 and c2 shape the output network, c1 is the output gain.
 // The network coefficients are filled in by prepare(); everything runs in double.
-// The circuit behind the coefficients is described in TubeStage.cpp. This is the fast form;
+// The circuit behind the coefficients is described in TubeStageCircuit.cpp. This is the fast form;
 // TubeStageModel.h writes the same recursion out plainly, and the tests hold the two equal to
 // the bit. TubeStagePair (below) runs a left and a right stage together.
 struct TubeStage

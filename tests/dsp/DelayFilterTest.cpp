@@ -6,10 +6,11 @@
 
 #include <cmath>
 #include <vector>
+#include "engine/dsp/Pi.h"
 
 namespace
 {
-    constexpr double twoPi = 6.283185307179586;
+    using orbiflux::twoPi;
 
     // Holds the delay at exactly d samples: the smoother neither moves nor rounds.
     void freezeDelay (ModDelayLine& line, float d)

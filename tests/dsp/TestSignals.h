@@ -4,12 +4,13 @@
 
 #include <cmath>
 #include <vector>
+#include "engine/dsp/Pi.h"
 
 namespace orbiflux::test_signals
 {
     inline float sine (double frequency, double sampleRate, int i, float amplitude = 0.5f)
     {
-        return amplitude * (float) std::sin (2.0 * 3.141592653589793 * frequency * i / sampleRate);
+        return amplitude * (float) std::sin (2.0 * orbiflux::pi * frequency * i / sampleRate);
     }
 
     // Centre of gravity (in samples) of the absolute values of a response.

@@ -13,12 +13,13 @@
 #include "engine/dsp/TubeStage.h"
 #include "engine/dsp/TubeStageModel.h"
 #include "engine/dsp/TubeTables.h"
+#include "engine/dsp/Pi.h"
 
 namespace
 {
     constexpr double controlStep = 0.007000000000000006; // 1 - 0.993: a target of 1 per sample
     constexpr double nominalDrive = 0.066;
-    constexpr double pi = 3.14159265358979323846;
+    using orbiflux::pi;
 
     // The effect core's fixed gains around the tremolo section while it is active.
     const double preGain = std::pow (10.0, -0.6);

@@ -5,7 +5,7 @@
 //     orbiflux_lv2_validator --bundle=<path to Orbiflux.lv2> [GoogleTest options]
 
 #include "Lv2Host.h"
-#include "../plugin_checks/DataFolder.h"
+#include "../plugin_checks/ValidatorStart.h"
 #include "../plugin_checks/HostedPlugin.h"
 #include "../plugin_checks/Session.h"
 
@@ -416,28 +416,10 @@ TEST (Lv2Host, PositionSentOnlyOnceKeepsTheSyncedRate)
 //==============================================================================
 int main (int argc, char** argv)
 {
-    ::testing::InitGoogleTest (&argc, argv);
-
-    if (GTEST_FLAG_GET (list_tests))
-        return RUN_ALL_TESTS();
-
     std::string bundle;
 
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp (argv[i], "--bundle=", 9) == 0)
-            bundle = argv[i] + 9;
-
-    if (bundle.empty())
-    {
-        std::cerr << "usage: " << argv[0] << " --bundle=<path to Orbiflux.lv2> [GoogleTest options]\n";
-        return 2;
-    }
-
-    if (std::string error; ! orbiflux_checks::prepareDataFolder (error))
-    {
-        std::cerr << error << "\n";
-        return 1;
-    }
+    if (const auto status = orbiflux_checks::startValidator (argc, argv, "bundle", "path to Orbiflux.lv2", bundle))
+        return *status;
 
     lv2host::World world (bundle);
 

@@ -380,7 +380,7 @@ juce::Image renderFaceplate()
     g.fillRect (0.0f, railHeight, canvas.getWidth(), 1.5f);
     g.setColour (juce::Colours::white.withAlpha (0.1f));
     g.fillRect (0.0f, railHeight + 1.5f, canvas.getWidth(), 1.0f);
-    drawPresetWindow (g, presetBoxBounds.toFloat());
+    drawPresetWindow (g, orbiflux::layout::presetBoxBounds (canvasWidth).toFloat());
 
     // The word mark exactly where the panel draws the SVG logo, so the two coincide.
     if (auto logo = createPanelLogo (colours::cream))
@@ -395,8 +395,8 @@ juce::Image renderFaceplate()
     drawLegend (g, "Orbiflux", boldFont (62.0f).withExtraKerningFactor (0.06f),
                 { 0.0f, 92.0f, canvas.getWidth(), 70.0f }, colours::cream);
 
-    const Section amplitude { tremModePlace, tremLfoPlace, tremRatePlace, tremAmountPlace };
-    const Section position { panModePlace, panLfoPlace, panRatePlace, panAmountPlace };
+    const Section amplitude { tremModeKnob, tremLfoKnob, tremRateKnob, tremAmountKnob };
+    const Section position { panModeKnob, panLfoKnob, panRateKnob, panAmountKnob };
 
     // The plates keep the same margin to the faceplate's outer edges; their inner edges follow
     // the controls, which sit a little off the canvas's mirror axis.
@@ -410,8 +410,8 @@ juce::Image renderFaceplate()
     drawSectionPlate (g, plateFor (amplitude), "AMPLITUDE");
     drawSectionPlate (g, plateFor (position), "POSITION");
 
-    drawTypeLegends (g, tremModePlace.centre(), tremoloTypeCount, tremoloTypeAngle, tremoloTypeNames.data());
-    drawTypeLegends (g, panModePlace.centre(), pannerTypeCount, pannerTypeAngle, pannerTypeNames.data());
+    drawTypeLegends (g, tremModeKnob.centre(), tremoloTypeCount, tremoloTypeAngle, tremoloTypeNames.data());
+    drawTypeLegends (g, panModeKnob.centre(), pannerTypeCount, pannerTypeAngle, pannerTypeNames.data());
     drawSectionLegends (g, amplitude);
     drawSectionLegends (g, position);
 
@@ -419,11 +419,11 @@ juce::Image renderFaceplate()
 
     // Bottom row: the two gains and mix with dot scales, the two switches, their captions.
     constexpr float captionY = 657.0f;
-    for (const auto* place : { &inGainPlace, &mixPlace, &outGainPlace })
+    for (const auto* place : { &inGainKnob, &mixKnob, &outGainKnob })
         drawSmallKnobDots (g, place->centre());
-    drawCaption (g, "IN", { inGainPlace.centre().x, captionY });
-    drawCaption (g, "MIX", { mixPlace.centre().x, captionY });
-    drawCaption (g, "OUT", { outGainPlace.centre().x, captionY });
+    drawCaption (g, "IN", { inGainKnob.centre().x, captionY });
+    drawCaption (g, "MIX", { mixKnob.centre().x, captionY });
+    drawCaption (g, "OUT", { outGainKnob.centre().x, captionY });
     drawCaption (g, "SYNC", { syncToggleBounds.toFloat().getCentreX(), captionY });
     drawCaption (g, "LINK", { linkToggleBounds.toFloat().getCentreX(), captionY });
 

@@ -305,7 +305,7 @@ juce::Image renderLargeStrip()
 {
     return renderStrip (largeStrip, [] (auto& g, auto c, int k)
     {
-        drawRotaryKnob (g, c, largeSkirtRadius, largeCapRadius, frameAngle (k, rotaryFrameCount, rotaryStartDegrees, -rotaryStartDegrees));
+        drawRotaryKnob (g, c, largeSkirtRadius, largeCapRadius, frameAngle (k, largeStrip.numFrames, rotaryStartDegrees, -rotaryStartDegrees));
     });
 }
 
@@ -313,7 +313,7 @@ juce::Image renderSmallStrip()
 {
     return renderStrip (smallStrip, [] (auto& g, auto c, int k)
     {
-        drawRotaryKnob (g, c, smallSkirtRadius, smallCapRadius, frameAngle (k, rotaryFrameCount, rotaryStartDegrees, -rotaryStartDegrees));
+        drawRotaryKnob (g, c, smallSkirtRadius, smallCapRadius, frameAngle (k, smallStrip.numFrames, rotaryStartDegrees, -rotaryStartDegrees));
     });
 }
 

@@ -12,6 +12,7 @@
 // The faceplate puts every scale mark and legend at exactly these angles.
 
 #include <juce_graphics/juce_graphics.h>
+#include "editor/PanelLayout.h"
 #include <array>
 #include <cmath>
 
@@ -40,10 +41,36 @@ namespace pictures
                              : firstDegrees + (lastDegrees - firstDegrees) * (float) frame / (float) (numFrames - 1);
     }
 
-    constexpr int tremoloTypeCount = 7;
-    constexpr int pannerTypeCount = 3;
-    constexpr int waveCount = 11;
-    constexpr int rotaryFrameCount = 128;
+    // The panel's film strips, and the places of its controls on the canvas.
+    using StripSpec = orbiflux::layout::FilmStripSpec;
+    using KnobPlacement = orbiflux::layout::KnobPlace;
+    using orbiflux::layout::tremoloTypeStrip;
+    using orbiflux::layout::pannerTypeStrip;
+    using orbiflux::layout::waveStrip;
+    using orbiflux::layout::largeStrip;
+    using orbiflux::layout::smallStrip;
+    using orbiflux::layout::canvasWidth;
+    using orbiflux::layout::canvasHeight;
+    using orbiflux::layout::toggleWidth;
+    using orbiflux::layout::toggleHeight;
+    using orbiflux::layout::tremModeKnob;
+    using orbiflux::layout::tremLfoKnob;
+    using orbiflux::layout::tremRateKnob;
+    using orbiflux::layout::tremAmountKnob;
+    using orbiflux::layout::panModeKnob;
+    using orbiflux::layout::panLfoKnob;
+    using orbiflux::layout::panRateKnob;
+    using orbiflux::layout::panAmountKnob;
+    using orbiflux::layout::inGainKnob;
+    using orbiflux::layout::mixKnob;
+    using orbiflux::layout::outGainKnob;
+    using orbiflux::layout::syncToggleBounds;
+    using orbiflux::layout::linkToggleBounds;
+    using orbiflux::layout::scopeBounds;
+
+    constexpr int tremoloTypeCount = tremoloTypeStrip.numFrames;
+    constexpr int pannerTypeCount = pannerTypeStrip.numFrames;
+    constexpr int waveCount = waveStrip.numFrames;
 
     inline float tremoloTypeAngle (int k) { return frameAngle (k, tremoloTypeCount, -135.0f, 135.0f); }
     inline float pannerTypeAngle (int k)  { return frameAngle (k, pannerTypeCount, -45.0f, 45.0f); }
@@ -57,30 +84,14 @@ namespace pictures
     // Palette: a warm charcoal faceplate with cream silkscreen, as on valve amplifiers.
     namespace colours
     {
-        const juce::Colour panel { 0xff313030 };      // the panel's dark colour
-        const juce::Colour cream { 0xfff6f3ed };      // the panel's light colour
+        const juce::Colour panel = orbiflux::layout::darkPanelColour;
+        const juce::Colour cream = orbiflux::layout::lightPanelColour;
         const juce::Colour legend { 0xffe9e2d2 };     // printed legends, a touch warmer than cream
         const juce::Colour amber { 0xffe0a84e };      // section titles
         const juce::Colour rail { 0xff1f1e1e };
     }
 
     //==========================================================================================
-    // Film strips: frame sizes and where the knob's centre sits inside a frame. Every knob of
-    // one column is drawn on the same vertical axis, so frames narrower than the large knob's
-    // keep the knob at x = 93 rather than at their own middle.
-    struct StripSpec
-    {
-        const char* fileName;   // a frame pack: one PNG per frame, in a ZIP archive
-        int frameWidth, frameHeight, numFrames;
-        juce::Point<float> knobCentre;   // inside one frame
-    };
-
-    inline const StripSpec tremoloTypeStrip { "knob_tremolo_type.zip", 170, 170, tremoloTypeCount, { 93.0f, 85.0f } };
-    inline const StripSpec pannerTypeStrip  { "knob_panner_type.zip", 186, 168, pannerTypeCount, { 93.0f, 85.0f } };
-    inline const StripSpec waveStrip        { "knob_wave.zip", 187, 170, waveCount, { 93.0f, 85.0f } };
-    inline const StripSpec largeStrip       { "knob_large.zip", 186, 170, rotaryFrameCount, { 93.0f, 85.0f } };
-    inline const StripSpec smallStrip       { "knob_small.zip", 66, 66, rotaryFrameCount, { 33.0f, 33.0f } };
-
     // Knob sizes (radii in pixels).
     constexpr float pointerBodyRadius = 35.0f;
     constexpr float pointerTipRadius = 63.0f;
@@ -88,37 +99,6 @@ namespace pictures
     constexpr float largeCapRadius = 38.0f;
     constexpr float smallSkirtRadius = 24.0f;
     constexpr float smallCapRadius = 16.5f;
-
-    //==========================================================================================
-    // Panel placement of the controls (top-left corners in the 1920 x 770 canvas).
-    struct KnobPlacement
-    {
-        const StripSpec* strip;
-        juce::Point<int> topLeft;
-
-        juce::Point<float> centre() const { return topLeft.toFloat() + strip->knobCentre; }
-    };
-
-    inline const KnobPlacement tremModePlace  { &tremoloTypeStrip, { 156, 236 } };
-    inline const KnobPlacement tremLfoPlace   { &waveStrip, { 458, 236 } };
-    inline const KnobPlacement tremRatePlace  { &largeStrip, { 156, 472 } };
-    inline const KnobPlacement tremAmountPlace{ &largeStrip, { 458, 472 } };
-    inline const KnobPlacement panModePlace   { &pannerTypeStrip, { 1290, 236 } };
-    inline const KnobPlacement panLfoPlace    { &waveStrip, { 1602, 236 } };
-    inline const KnobPlacement panRatePlace   { &largeStrip, { 1290, 472 } };
-    inline const KnobPlacement panAmountPlace { &largeStrip, { 1602, 472 } };
-    inline const KnobPlacement inGainPlace    { &smallStrip, { 724, 684 } };
-    inline const KnobPlacement mixPlace       { &smallStrip, { 926, 684 } };
-    inline const KnobPlacement outGainPlace   { &smallStrip, { 1120, 684 } };
-
-    inline const juce::Rectangle<int> syncToggleBounds { 814, 672, 74, 84 };
-    inline const juce::Rectangle<int> linkToggleBounds { 1022, 672, 74, 84 };
-    inline const juce::Rectangle<int> scopeBounds { 812, 272, 300, 300 };
-    inline const juce::Rectangle<int> presetBoxBounds { 735, 8, 450, 54 };
-    constexpr int canvasWidth = 1920;
-    constexpr int canvasHeight = 770;
-    constexpr int toggleWidth = 74;
-    constexpr int toggleHeight = 84;
 
     //==========================================================================================
     // Fonts: the plug-in's own embedded faces.

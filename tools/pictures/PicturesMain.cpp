@@ -133,38 +133,38 @@ namespace
         }
 
         // Stand-ins for the top bar's text children, to judge the rail around them.
+        namespace layout = orbiflux::layout;
+        const auto presetBox = layout::presetBoxBounds (canvasWidth);
         g.setColour (colours::cream);
         g.setFont (regularFont (24.0f));
-        g.drawText ("00 - INIT", presetBoxBounds, juce::Justification::centred);
-        const std::array<std::pair<int, int>, 6> glyphs { { { 0xf074, 573 }, { 0xf01e, 627 }, { 0xf0d9, 681 },
-                                                            { 0xf0da, 1185 }, { 0xf0c7, 1239 }, { 0xf00d, 1293 } } };
-        for (const auto& [glyph, x] : glyphs)
+        g.drawText ("00 - INIT", presetBox, juce::Justification::centred);
+        for (const auto* button : layout::glyphButtons)
         {
-            g.setFont (iconFont (glyph == 0xf0d9 || glyph == 0xf0da ? 36.0f : (glyph == 0xf0c7 || glyph == 0xf00d ? 28.0f : 24.0f)));
-            g.drawText (juce::String::charToString ((juce::juce_wchar) glyph), x, 8, 54, 54, juce::Justification::centred);
+            // "HQ" as it shows while off.
+            g.setColour (button->bold ? layout::lightDimmedColour : colours::cream);
+            g.setFont (button->bold ? boldFont (button->fontHeight) : iconFont (button->fontHeight));
+            g.drawText (button->codePoint != 0 ? juce::String::charToString (button->codePoint) : juce::String (button->text),
+                        button->bounds (presetBox), juce::Justification::centred);
         }
-        g.setFont (boldFont (24.0f));
-        g.setColour (colours::cream.withAlpha ((juce::uint8) 0x80));
-        g.drawText ("HQ", 519, 6, 54, 54, juce::Justification::centred);
         g.setColour (colours::cream);
-        g.setFont (iconFont (24.0f));
-        g.drawText (juce::String::charToString ((juce::juce_wchar) 0xf0f3), 1327, -6, 80, 80, juce::Justification::centred);
-        g.setFont (regularFont (20.0f));
-        g.drawText (" - v1.4.1", 1387, 8, 496, 54, juce::Justification::right);
+        g.setFont (iconFont ((float) layout::newsBellIconSize));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) 0xf0f3), layout::newsBellBounds (presetBox), juce::Justification::centred);
+        g.setFont (regularFont (layout::versionFontHeight));
+        g.drawText (layout::versionLabelText(), layout::versionLabelBounds (presetBox), juce::Justification::right);
 
         const auto large = loadStrip (images, largeStrip), small = loadStrip (images, smallStrip), wave = loadStrip (images, waveStrip);
         const auto tremType = loadStrip (images, tremoloTypeStrip), panType = loadStrip (images, pannerTypeStrip);
-        drawKnob (g, tremType, { tremModePlace, 3.0 / 6.0 });
-        drawKnob (g, wave, { tremLfoPlace, 0.0 });
-        drawKnob (g, large, { tremRatePlace, 0.3 });
-        drawKnob (g, large, { tremAmountPlace, 0.7 });
-        drawKnob (g, panType, { panModePlace, 1.0 });
-        drawKnob (g, wave, { panLfoPlace, 0.8 });
-        drawKnob (g, large, { panRatePlace, 0.5 });
-        drawKnob (g, large, { panAmountPlace, 1.0 });
-        drawKnob (g, small, { inGainPlace, 0.5 });
-        drawKnob (g, small, { mixPlace, 1.0 });
-        drawKnob (g, small, { outGainPlace, 0.0 });
+        drawKnob (g, tremType, { tremModeKnob, 3.0 / 6.0 });
+        drawKnob (g, wave, { tremLfoKnob, 0.0 });
+        drawKnob (g, large, { tremRateKnob, 0.3 });
+        drawKnob (g, large, { tremAmountKnob, 0.7 });
+        drawKnob (g, panType, { panModeKnob, 1.0 });
+        drawKnob (g, wave, { panLfoKnob, 0.8 });
+        drawKnob (g, large, { panRateKnob, 0.5 });
+        drawKnob (g, large, { panAmountKnob, 1.0 });
+        drawKnob (g, small, { inGainKnob, 0.5 });
+        drawKnob (g, small, { mixKnob, 1.0 });
+        drawKnob (g, small, { outGainKnob, 0.0 });
 
         const auto off = load ("toggle_off.png"), on = load ("toggle_on.png");
         g.drawImage (off, syncToggleBounds.toFloat());
@@ -175,7 +175,8 @@ namespace
     {
         out.createDirectory();
         bool ok = true;
-        for (const auto width : { 640, 960, 1440, 1920 })
+        namespace layout = orbiflux::layout;
+        for (const auto width : { layout::smallWindow.width, layout::defaultWindow.width, layout::bigWindow.width, canvasWidth })
         {
             const auto scale = (float) width / (float) canvasWidth;
             juce::Image preview (juce::Image::RGB, width, width * canvasHeight / canvasWidth, true);

@@ -83,7 +83,7 @@ juce::Image renderAboutLogo()
 
 juce::Rectangle<float> panelLogoArea (const juce::Drawable& logo)
 {
-    return { 20.0f, 16.0f, 0.24f * (float) logo.getWidth(), 0.24f * (float) logo.getHeight() };
+    return orbiflux::layout::logoArea (logo.getWidth(), logo.getHeight());
 }
 
 std::unique_ptr<juce::Drawable> createPanelLogo (juce::Colour colour)

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "editor/OrbifluxWindow.h"
+#include "editor/PanelLayout.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "plugin/PluginInstance.h"
@@ -50,8 +51,9 @@ int main (int argc, char** argv)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         auto& panel = *dynamic_cast<OrbifluxAudioProcessorEditor&> (*editor).mainPanel;
 
-        for (const auto size : { juce::Point<int> { 640, 256 }, { 960, 385 }, { 1440, 577 } })
+        for (const auto window : orbiflux::layout::windowSizes)
         {
+            const juce::Point<int> size { window.width, window.height };
             editor->setSize (size.x, size.y);
             panel.refreshGUI();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (100);

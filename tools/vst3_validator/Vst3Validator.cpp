@@ -9,7 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
-#include "../plugin_checks/DataFolder.h"
+#include "../plugin_checks/ValidatorStart.h"
 #include "../plugin_checks/HostedPlugin.h"
 #include "../plugin_checks/Session.h"
 
@@ -488,28 +488,10 @@ TEST (Vst3Editor, OpensResizesToTheThreeSizesAndCloses)
 //==============================================================================
 int main (int argc, char** argv)
 {
-    ::testing::InitGoogleTest (&argc, argv);
+    std::string path;
 
-    if (GTEST_FLAG_GET (list_tests))
-        return RUN_ALL_TESTS();
-
-    juce::String path;
-
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp (argv[i], "--plugin=", 9) == 0)
-            path = argv[i] + 9;
-
-    if (path.isEmpty())
-    {
-        std::cerr << "usage: " << argv[0] << " --plugin=<path to Orbiflux.vst3> [GoogleTest options]\n";
-        return 2;
-    }
-
-    if (std::string error; ! orbiflux_checks::prepareDataFolder (error))
-    {
-        std::cerr << error << "\n";
-        return 1;
-    }
+    if (const auto status = orbiflux_checks::startValidator (argc, argv, "plugin", "path to Orbiflux.vst3", path))
+        return *status;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     int result = 1;

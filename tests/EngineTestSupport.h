@@ -1,7 +1,14 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+// What the tests below the editor share: a processor in a chosen layout with parameter access
+// by ID, a scriptable play head and block-wise rendering of test signals; the plug-in's folder
+// tree in a temporary folder; scoped environment variables; state blocks and XML files built
+// from their parts; a watchdog for calls that must return.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -10,12 +17,133 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include "editor/DesktopLauncher.h"
+#include <vector>
+#include "engine/PluginProcessor.h"
+#include "engine/dsp/Pi.h"
+#include "dsp/TestSignals.h"
 #include "settings/PluginSettings.h"
 #include "settings/XmlReading.h"
 
-namespace testsupport
+namespace orbiflux::test
 {
+    enum class Layout { monoMono, monoStereo, stereoStereo };
+
+    inline const char* layoutName (Layout l)
+    {
+        if (l == Layout::monoMono)
+            return "mono/mono";
+        return l == Layout::monoStereo ? "mono/stereo" : "stereo/stereo";
+    }
+
+    inline int numInputs (Layout l) { return l == Layout::stereoStereo ? 2 : 1; }
+    inline int numOutputs (Layout l) { return l == Layout::monoMono ? 1 : 2; }
+    inline int numBufferChannels (Layout l) { return std::max (numInputs (l), numOutputs (l)); }
+
+    // Parameter indices in host order, as the engine's table numbers them.
+    using Param = orbiflux::ParameterIndex;
+    using orbiflux::TTYPE, orbiflux::TWAVE, orbiflux::TFREQ, orbiflux::TDEPTH, orbiflux::PTYPE, orbiflux::PWAVE,
+          orbiflux::PFREQ, orbiflux::PDEPTH, orbiflux::SYNC, orbiflux::LINK, orbiflux::MIX, orbiflux::HQ,
+          orbiflux::IGAIN, orbiflux::OGAIN;
+    constexpr int numParams = orbiflux::numParameters;
+
+    struct FakePlayHead : juce::AudioPlayHead
+    {
+        bool hasPosition = true;
+        double bpm = 120.0;
+        int numerator = 4, denominator = 4;
+        juce::int64 timeInSamples = 0;
+        double ppq = 1.0;
+        bool playing = false;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (! hasPosition)
+                return {};
+
+            PositionInfo info;
+            info.setBpm (bpm);
+            info.setTimeSignature (TimeSignature { numerator, denominator });
+            info.setTimeInSamples (timeInSamples);
+            info.setPpqPosition (ppq);
+            info.setIsPlaying (playing);
+            return info;
+        }
+    };
+
+    struct Harness
+    {
+        std::unique_ptr<OrbifluxAudioProcessor> processor = std::make_unique<OrbifluxAudioProcessor>();
+        Layout layout = Layout::stereoStereo;
+        juce::AudioBuffer<float> buffer;
+        juce::MidiBuffer midi;
+
+        explicit Harness (Layout l = Layout::stereoStereo)
+            : layout (l)
+        {
+            juce::AudioProcessor::BusesLayout buses;
+            buses.inputBuses.add (numInputs (l) == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+            buses.outputBuses.add (numOutputs (l) == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+            const bool accepted = processor->setBusesLayout (buses);
+            EXPECT_TRUE (accepted) << layoutName (l);
+        }
+
+        OrbifluxAudioProcessor& p() { return *processor; }
+
+        juce::AudioProcessorParameter& param (int index) { return *processor->getParameters()[index]; }
+
+        void set (int index, float normalised) { param (index).setValue (normalised); }
+
+        // Normalised value of a plain value of the parameter's range.
+        void setPlain (int index, float plain)
+        {
+            auto& f = dynamic_cast<QV_NewFloatParameter&> (param (index));
+            set (index, f.range.convertTo0to1 (plain));
+        }
+
+        void prepare (double sampleRate, int blockSize)
+        {
+            buffer.setSize (numBufferChannels (layout), blockSize);
+            processor->prepareToPlay (sampleRate, blockSize);
+        }
+
+        // Processes one block whose channel c sample i comes from input (c, i); the block is left
+        // in buffer.
+        void processBlock (int numSamples, const std::function<float (int, int)>& input)
+        {
+            buffer.setSize (numBufferChannels (layout), numSamples, false, false, true);
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < numSamples; ++i)
+                    buffer.setSample (c, i, c < numInputs (layout) ? input (c, i) : 0.0f);
+
+            processor->processBlock (buffer, midi);
+        }
+
+        // Renders numSamples in blocks of blockSize; returns the output, channel by channel.
+        // input receives (channel, absolute sample index).
+        std::vector<std::vector<float>> render (int numSamples, int blockSize,
+                                                const std::function<float (int, int)>& input)
+        {
+            std::vector<std::vector<float>> out ((size_t) numOutputs (layout));
+
+            for (int start = 0; start < numSamples; start += blockSize)
+            {
+                const int n = std::min (blockSize, numSamples - start);
+                processBlock (n, [&] (int c, int i) { return input (c, start + i); });
+
+                for (int c = 0; c < numOutputs (layout); ++c)
+                    for (int i = 0; i < n; ++i)
+                        out[(size_t) c].push_back (buffer.getSample (c, i));
+            }
+
+            return out;
+        }
+    };
+
+    using orbiflux::test_signals::sine;
+    using orbiflux::test_signals::centroid;
+
+    //==============================================================================
     using Clock = std::chrono::steady_clock;
 
     inline double millisecondsSince (Clock::time_point start)
@@ -48,15 +176,6 @@ namespace testsupport
         file.loadFileAsData (data);
         return data.toString();
     }
-
-    // Keeps what the plug-in hands to the desktop (links, folders) instead of opening it.
-    struct LaunchRecorder : zelvora::DesktopLauncher::Capture
-    {
-        void open (const juce::String& target) override { opened.add (target); }
-
-        juce::StringArray opened;
-        zelvora::DesktopLauncher::ScopedCapture capture { *this };
-    };
 
     // Roots the plug-in's folder tree in a fresh temporary folder for one test and puts the
     // previous root back afterwards.

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace testsupport
+namespace orbiflux::test
 {
     inline sockaddr_in loopbackAddress (int port)
     {

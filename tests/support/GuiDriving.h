@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+// Driving the editor's components without a user or a screen: the message loop, a stand-in
+// display, and mouse events with the library's live modifier state. The tests and the tools
+// that show the widgets at work (the widget gallery) share it.
+namespace orbiflux::test
+{
+    // Lets queued messages (asynchronous notifications, clicks, timers) run for a while.
+    void pumpMessages (int milliseconds = 20);
+
+    // Runs the message loop until `done` holds or `timeoutMs` pass; returns `done`'s last answer.
+    bool runUntil (const std::function<bool()>& done, int timeoutMs = 10000);
+
+    // Headless, the library knows no display, and a popup menu cannot place itself without
+    // one. Stands in a single 1920 x 1080 display while a test shows menus.
+    struct ScopedVirtualDisplay
+    {
+        ScopedVirtualDisplay();
+        ~ScopedVirtualDisplay();
+
+        bool added = false;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedVirtualDisplay)
+    };
+
+    // Sets the library's current modifier state (which the widgets read) for one scope.
+    struct ScopedModifiers
+    {
+        explicit ScopedModifiers (juce::ModifierKeys mods) { juce::ModifierKeys::currentModifiers = mods; }
+        ~ScopedModifiers() { juce::ModifierKeys::currentModifiers = {}; }
+    };
+
+    juce::MouseEvent mouseAt (juce::Component& c, juce::ModifierKeys mods = {}, int clicks = 1,
+                              juce::Point<float> position = { 10.0f, 10.0f });
+
+    inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+    inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+    inline const juce::ModifierKeys ctrlLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
+    inline const juce::ModifierKeys shiftLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
+}
