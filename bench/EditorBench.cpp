@@ -57,6 +57,9 @@ namespace juce
     bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
+namespace orbiflux
+{
+
 namespace
 {
     using Clock = std::chrono::steady_clock;
@@ -515,3 +518,5 @@ BENCHMARK (EditorWhilePlaying)->Arg (960)->Arg (1440)->Iterations (1)->Unit (ben
 BENCHMARK (WindowIdle)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (PictureDecode)->Unit (benchmark::kMillisecond)->DenseRange (0, 6);
 BENCHMARK (EditorResize)->Unit (benchmark::kMicrosecond);
+
+} // namespace orbiflux

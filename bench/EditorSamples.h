@@ -2,7 +2,7 @@
 
 // A sample that needs a process of its own: this program started again with one argument,
 // before Google Benchmark sees the command line.
-namespace editorbench
+namespace orbiflux::editorbench
 {
     bool isEditorFirstOpenSample (const char* argument);
 

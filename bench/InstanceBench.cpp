@@ -14,6 +14,9 @@
 #include "engine/PluginProcessor.h"
 #include "LocalHttpServer.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     constexpr int measuredInstances = 8;
@@ -114,3 +117,5 @@ namespace
 BENCHMARK (instanceHeapBench)->DenseRange (0, 2)->ArgName ("mode")->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (construct100Bench)->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (destroyDuringNewsRequestBench)->Iterations (20)->Unit (benchmark::kMillisecond);
+
+} // namespace orbiflux

@@ -7,6 +7,9 @@
 #include <limits>
 #include "news/Newsfeed.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     juce::String cacheOfLargestItems()
@@ -60,3 +63,5 @@ namespace
 }
 
 BENCHMARK (newsCacheReadBench)->DenseRange (0, 2)->ArgName ("kind")->Unit (benchmark::kMillisecond);
+
+} // namespace orbiflux

@@ -17,6 +17,9 @@
 #include "engine/dsp/QuadratureOsc.h"
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     constexpr double photocellBenchRate = 48000.0;
@@ -95,3 +98,5 @@ BENCHMARK (photocellPass)
     ->Args ({ fullScaleNoise, 1, 70, PhotocellNetwork::vibeType, 0 })
     ->Args ({ programme, 1, 70, PhotocellNetwork::vibeType, 1 })
     ->Unit (benchmark::kMicrosecond);
+
+} // namespace orbiflux

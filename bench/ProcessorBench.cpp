@@ -9,6 +9,9 @@
 #include "engine/PluginProcessor.h"
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     constexpr double benchSampleRate = 48000.0;
@@ -81,3 +84,5 @@ BENCHMARK (processBlockBench)
     ->ArgsProduct ({ benchmark::CreateDenseRange (0, 6, 1), benchmark::CreateDenseRange (0, 2, 1), { 0, 1 } })
     ->ArgNames ({ "tremolo", "panner", "hq" })
     ->Unit (benchmark::kMicrosecond);
+
+} // namespace orbiflux

@@ -16,6 +16,9 @@
 #include "editor/widgets/QV_XYScope.h"
 #include "OrbifluxBinaryData.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     constexpr double tickSeconds = 0.05;
@@ -193,3 +196,5 @@ BENCHMARK (scopeTickIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK (scopeFrame)->ArgNames ({ "width", "mode" })->ArgsProduct ({ { 960, 1440 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowOnly)->ArgName ("juce")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+
+} // namespace orbiflux

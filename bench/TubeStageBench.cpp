@@ -16,6 +16,9 @@
 #include "engine/dsp/TubeStage.h"
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     constexpr int benchRate = 48000;
@@ -162,3 +165,5 @@ namespace
 BENCHMARK (tubeStageMono)->DenseRange (held, harmonic)->ArgName ("controls");
 BENCHMARK (tubeStageStereoOneByOne)->DenseRange (held, harmonic)->ArgName ("controls");
 BENCHMARK (tubeStageStereoPair)->DenseRange (held, harmonic)->ArgName ("controls");
+
+} // namespace orbiflux

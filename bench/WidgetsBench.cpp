@@ -9,6 +9,9 @@
 #include "editor/widgets/QV_PresetMenu.h"
 #include "engine/PluginProcessor.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     // 10 000 presets: 100 folders of 100, as a large user library would sort them.
@@ -88,3 +91,5 @@ namespace
 BENCHMARK (presetMenuRefresh)->Unit (benchmark::kMillisecond);
 BENCHMARK (presetMenuBuild)->Unit (benchmark::kMillisecond);
 BENCHMARK (knobPaint)->Arg (33)->Arg (50)->Arg (75)->Arg (100)->Unit (benchmark::kMicrosecond);
+
+} // namespace orbiflux

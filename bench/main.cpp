@@ -12,15 +12,15 @@ int main (int argc, char** argv)
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("orbiflux-bench", "", false);
     root.createDirectory();
-    PluginSettings::setBaseFolderOverride (root);
+    orbiflux::PluginSettings::setBaseFolderOverride (root);
     // Their processors have no news service: nothing here reaches the network.
-    PluginSettings::setNewsServiceOverride ({});
+    orbiflux::PluginSettings::setNewsServiceOverride ({});
 
     int result = 0;
 
-    if (argc == 2 && editorbench::isEditorFirstOpenSample (argv[1]))
+    if (argc == 2 && orbiflux::editorbench::isEditorFirstOpenSample (argv[1]))
     {
-        result = editorbench::runEditorFirstOpenSample (argv[1]);
+        result = orbiflux::editorbench::runEditorFirstOpenSample (argv[1]);
     }
     else
     {
@@ -31,7 +31,7 @@ int main (int argc, char** argv)
         benchmark::Shutdown();
     }
 
-    PluginSettings::setBaseFolderOverride ({});
+    orbiflux::PluginSettings::setBaseFolderOverride ({});
     root.deleteRecursively();
     return result;
 }

@@ -65,7 +65,7 @@ namespace zelvora
 
         const juce::Typeface::Ptr& glyphTypeface (const layout::GlyphButtonSpec& spec)
         {
-            return spec.bold ? boldTypeface() : iconTypeface();
+            return spec.bold ? orbiflux::boldTypeface() : orbiflux::iconTypeface();
         }
     }
 
@@ -84,7 +84,7 @@ namespace zelvora
         const auto& darkTranslucent = layout::darkTranslucentColour;
         const auto& lightTranslucent = layout::lightTranslucentColour;
 
-        lookAndFeel = std::make_unique<pluginLookAndFeel>();
+        lookAndFeel = std::make_unique<orbiflux::pluginLookAndFeel>();
         setLookAndFeel (lookAndFeel.get());
 
         for (auto [id, colour] : { std::pair<int, juce::Colour> { juce::PopupMenu::highlightedBackgroundColourId, lightPanelColour },
@@ -320,14 +320,14 @@ namespace zelvora
         for (const auto& row : glyphButtons)
         {
             auto& button = *(this->*(row.member));
-            button.buttonLookAndFeel.buttonFont = fontOf (glyphTypeface (row.spec), row.spec.fontHeight);
+            button.buttonLookAndFeel.buttonFont = orbiflux::fontOf (glyphTypeface (row.spec), row.spec.fontHeight);
             button.setBounds (row.spec.bounds (preset));
         }
 
         if (processor.newsfeedProcessor.enabled)
             newsButton->setBounds (layout::newsBellBounds (preset));
 
-        pluginVersion.setFont (fontOf (regularTypeface(), layout::versionFontHeight));
+        pluginVersion.setFont (orbiflux::fontOf (orbiflux::regularTypeface(), layout::versionFontHeight));
         pluginVersion.setBounds (layout::versionLabelBounds (preset));
 
         background.image = backgroundImage;

@@ -20,7 +20,7 @@
 #include "editor/QV_NewsFeedComponent.h"
 
 class OrbifluxAudioProcessor;
-class PluginSettings;
+namespace orbiflux { class PluginSettings; }
 
 namespace zelvora
 {
@@ -75,7 +75,7 @@ namespace zelvora
         AsyncCachedPicture pendingBackground;
         juce::Image backgroundImage;
         QV_ScaledImage background;
-        std::unique_ptr<pluginLookAndFeel> lookAndFeel;
+        std::unique_ptr<orbiflux::pluginLookAndFeel> lookAndFeel;
         QV_NewAboutComponent aboutBox;
 
         // Made the first time the user picks "Settings", with the settings as they are then,

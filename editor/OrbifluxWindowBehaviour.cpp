@@ -211,10 +211,10 @@ namespace zelvora
         // that and gets the preset extension after it ("Take 2.old" saves "Take 2.old.zvp").
         juce::File withPresetExtension (const juce::File& chosen)
         {
-            if (chosen.hasFileExtension (PluginSettings::presetFileExtension))
+            if (chosen.hasFileExtension (orbiflux::PluginSettings::presetFileExtension))
                 return chosen;
 
-            return chosen.getSiblingFile (chosen.getFileName() + PluginSettings::presetFileExtension);
+            return chosen.getSiblingFile (chosen.getFileName() + orbiflux::PluginSettings::presetFileExtension);
         }
 
         // A long name shortened for a message box.
@@ -244,7 +244,7 @@ namespace zelvora
         UserDialogs::FileRequest request;
         request.title = saveDialogTitle;
         request.initialFileOrDirectory = saveDialogStart();
-        request.filePatterns = juce::String ("*") + PluginSettings::presetFileExtension;
+        request.filePatterns = juce::String ("*") + orbiflux::PluginSettings::presetFileExtension;
         request.flags = juce::FileBrowserComponent::saveMode
                       | juce::FileBrowserComponent::canSelectFiles
                       | juce::FileBrowserComponent::warnAboutOverwriting;
@@ -261,7 +261,7 @@ namespace zelvora
             const auto file = withPresetExtension (chosen);
             request.initialFileOrDirectory = chosen;
 
-            if (! PluginSettings::fitsFileSystem (file))
+            if (! orbiflux::PluginSettings::fitsFileSystem (file))
             {
                 UserDialogs::showMessage (saveDialogTitle,
                                           "The name \"" + shortenedName (chosen.getFileName()) + "\" is too long for the file system.\n\n"
@@ -304,7 +304,7 @@ namespace zelvora
             processor.setCurrentPresetName (previousName);
             UserDialogs::showMessage (saveDialogTitle,
                                       "The preset could not be saved as \"" + file.getFullPathName() + "\".\n\n"
-                                          + PluginSettings::describeWriteFailure (file));
+                                          + orbiflux::PluginSettings::describeWriteFailure (file));
             return;
         }
 

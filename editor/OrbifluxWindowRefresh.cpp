@@ -89,7 +89,7 @@ namespace zelvora
         const auto currentName = processor.getCurrentPresetName();
         const bool initFallback = processor.currentPresetIndex.load() == 0.0f && currentName.isEmpty();
 
-        displayedPresetName = initFallback ? juce::String (PluginSettings::initPresetName) : currentName;
+        displayedPresetName = initFallback ? juce::String (orbiflux::PluginSettings::initPresetName) : currentName;
 
         const int index = presetIndexForName (displayedPresetName);
         processor.currentPresetIndex = (float) index;

@@ -3,6 +3,9 @@
 #include "editor/Typefaces.h"
 #include "editor/widgets/QV_PopupBubble.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     struct LabelFontRule
@@ -278,3 +281,5 @@ void pluginLookAndFeel::drawImageButton (juce::Graphics& g, juce::Image* image,
 {
     LookAndFeel_V3::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour, imageOpacity, button);
 }
+
+} // namespace orbiflux

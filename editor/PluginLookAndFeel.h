@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace orbiflux
+{
+
 // The plug-in's one look-and-feel: the panel owns it and sets it on itself, so every child
 // without a look-and-feel of its own inherits it. Popup menus open inside the target's parent
 // (so they scale with the panel), labels get their font by component name, and bubbles and
@@ -50,3 +53,5 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (pluginLookAndFeel)
 };
+
+} // namespace orbiflux

@@ -33,7 +33,7 @@ namespace zelvora
         footerLabel.setName ("about_footerLabel");
         closeButton->setName ("about_closeButton");
 
-        titleLabel.setText (PluginSettings::productName, juce::dontSendNotification);
+        titleLabel.setText (orbiflux::PluginSettings::productName, juce::dontSendNotification);
         titleLabel.setJustificationType (juce::Justification::centred);
         titleLabel.setFont (juce::Font (titleFontHeight, juce::Font::bold));
         setLabelColours (titleLabel);
@@ -55,7 +55,7 @@ namespace zelvora
 
         closeButton->setButtonText ("x");
         closeButton->setClickingTogglesState (false);
-        closeButton->buttonLookAndFeel.buttonFont = fontOf (regularTypeface(), closeFontHeight);
+        closeButton->buttonLookAndFeel.buttonFont = orbiflux::fontOf (orbiflux::regularTypeface(), closeFontHeight);
         closeButton->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
         closeButton->addListener (this);
 

@@ -93,7 +93,7 @@ QV_NewsFeedComponent::~QV_NewsFeedComponent()
 
 void QV_NewsFeedComponent::paint (juce::Graphics& g)
 {
-    g.setFont (fontOf (iconTypeface(), (float) iconSize * scaleX));
+    g.setFont (orbiflux::fontOf (orbiflux::iconTypeface(), (float) iconSize * scaleX));
     g.setColour (iconColour);
     g.drawFittedText (juce::String::charToString (bellGlyph), getLocalBounds(), juce::Justification::centred, 1, 0.0f);
 }

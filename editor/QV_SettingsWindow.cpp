@@ -2,7 +2,7 @@
 
 namespace zelvora
 {
-    QV_SettingsWindow::QV_SettingsWindow (juce::Component* ownerPanelToUse, PluginSettings* settingsToUse)
+    QV_SettingsWindow::QV_SettingsWindow (juce::Component* ownerPanelToUse, orbiflux::PluginSettings* settingsToUse)
         : ownerPanel (ownerPanelToUse),
           settings (settingsToUse),
           settingsGUI (settingsToUse)

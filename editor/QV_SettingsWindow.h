@@ -4,7 +4,7 @@
 #include "editor/QV_SettingsDocumentWindow.h"
 #include "editor/SettingsGUI.h"
 
-class PluginSettings;
+namespace orbiflux { class PluginSettings; }
 
 namespace zelvora
 {
@@ -15,7 +15,7 @@ namespace zelvora
     {
     public:
         // ownerPanel: the panel the window is centred around when shown.
-        QV_SettingsWindow (juce::Component* ownerPanelToUse, PluginSettings* settingsToUse);
+        QV_SettingsWindow (juce::Component* ownerPanelToUse, orbiflux::PluginSettings* settingsToUse);
         ~QV_SettingsWindow() override;
 
         // This product's choice of rows and toggles: the presets row, "Disable Newsfeed" and
@@ -26,7 +26,7 @@ namespace zelvora
         void showWindow();
 
         juce::Component* ownerPanel = nullptr;
-        PluginSettings* settings = nullptr;
+        orbiflux::PluginSettings* settings = nullptr;
         QV_SettingsDocumentWindow documentWindow;
         SettingsGUI settingsGUI;
 

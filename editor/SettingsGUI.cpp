@@ -20,7 +20,7 @@ namespace zelvora
         }
     }
 
-    SettingsGUI::SettingsGUI (PluginSettings* settingsToUse)
+    SettingsGUI::SettingsGUI (orbiflux::PluginSettings* settingsToUse)
         : settings (settingsToUse)
     {
         addAndMakeVisible (pathsLabel);
@@ -38,12 +38,12 @@ namespace zelvora
         noteLabel.setEditable (false);
         setLabelColours (noteLabel);
 
-        const struct { pathSetting& row; const char* name; juce::String PluginPaths::* path; } rows[] =
+        const struct { pathSetting& row; const char* name; juce::String orbiflux::PluginPaths::* path; } rows[] =
         {
-            { settingsRow, "Settings:", &PluginPaths::settingsPath },
-            { presetsRow,  "Presets:",  &PluginPaths::presetsPath },
-            { samplesRow,  "Samples:",  &PluginPaths::samplesPath },
-            { irRow,       "IR:",       &PluginPaths::irFilesPath },
+            { settingsRow, "Settings:", &orbiflux::PluginPaths::settingsPath },
+            { presetsRow,  "Presets:",  &orbiflux::PluginPaths::presetsPath },
+            { samplesRow,  "Samples:",  &orbiflux::PluginPaths::samplesPath },
+            { irRow,       "IR:",       &orbiflux::PluginPaths::irFilesPath },
         };
 
         for (const auto& r : rows)
@@ -55,11 +55,11 @@ namespace zelvora
                 r.row.setPath (settings->paths.*(r.path));
         }
 
-        const struct { juce::ToggleButton& toggle; bool PluginSettings::* flag; } toggles[] =
+        const struct { juce::ToggleButton& toggle; bool orbiflux::PluginSettings::* flag; } toggles[] =
         {
-            { newsfeedToggle, &PluginSettings::newsfeedDisabled },
-            { guiSizeToggle,  &PluginSettings::guiSizeSaved },
-            { legacyToggle,   &PluginSettings::usingLegacyParameters },
+            { newsfeedToggle, &orbiflux::PluginSettings::newsfeedDisabled },
+            { guiSizeToggle,  &orbiflux::PluginSettings::guiSizeSaved },
+            { legacyToggle,   &orbiflux::PluginSettings::usingLegacyParameters },
         };
 
         for (const auto& t : toggles)
@@ -173,12 +173,12 @@ namespace zelvora
 
                 UserDialogs::showMessage (saveFailureTitle,
                                           "The settings could not be saved as \"" + file.getFullPathName() + "\".\n\n"
-                                              + PluginSettings::describeWriteFailure (file));
+                                              + orbiflux::PluginSettings::describeWriteFailure (file));
                 return;
             }
         }
 
         hideWindow();
-        UserDialogs::showMessage (PluginSettings::productName, restartNotice);
+        UserDialogs::showMessage (orbiflux::PluginSettings::productName, restartNotice);
     }
 }

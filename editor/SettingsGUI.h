@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "editor/PathSetting.h"
 
-class PluginSettings;
+namespace orbiflux { class PluginSettings; }
 
 namespace zelvora
 {
@@ -14,7 +14,7 @@ namespace zelvora
                         public juce::Button::Listener
     {
     public:
-        explicit SettingsGUI (PluginSettings* settingsToUse);
+        explicit SettingsGUI (orbiflux::PluginSettings* settingsToUse);
         ~SettingsGUI() override;
 
         void paint (juce::Graphics& g) override;
@@ -35,7 +35,7 @@ namespace zelvora
         bool showIrRow = true;
         bool showLegacyToggle = true;
 
-        PluginSettings* settings = nullptr;
+        orbiflux::PluginSettings* settings = nullptr;
         juce::Label pathsLabel;
         juce::Label noteLabel;
         pathSetting settingsRow;

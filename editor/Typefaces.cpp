@@ -1,6 +1,9 @@
 #include "editor/Typefaces.h"
 #include "OrbifluxBinaryData.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     juce::Typeface::Ptr parse (const char* data, int size)
@@ -32,3 +35,5 @@ juce::Font fontOf (const juce::Typeface::Ptr& typeface, float height)
 {
     return juce::Font (typeface).withHeight (height);
 }
+
+} // namespace orbiflux

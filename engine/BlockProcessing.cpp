@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+using namespace orbiflux;
+
 // The frame around the effect: preparing for a sample rate, following the host's tempo and
 // transport, and turning parameter values into the effect's settings.
 
+namespace orbiflux
+{
 namespace
 {
     constexpr float numSyncSteps = 26.0f;
@@ -108,6 +112,7 @@ namespace
         if (std::isfinite (position.bpm) && position.bpm > 0.0)
             position.ppqPosition += (double) samples * position.bpm / (60.0 * rate);
     }
+}
 }
 
 //==============================================================================

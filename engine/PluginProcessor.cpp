@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+using namespace orbiflux;
+
+namespace orbiflux
+{
 namespace
 {
     constexpr juce::int32 nativeIdBase = 0x6A636161;      // 'jcaa'
     constexpr juce::int32 audioSuiteIdBase = 0x6A796161;  // 'jyaa'
+}
 }
 
 OrbifluxAudioProcessor::OrbifluxAudioProcessor()

@@ -94,7 +94,7 @@ public:
 
     //==============================================================================
     // Member record, in declaration order.
-    std::unique_ptr<PluginSettings> pluginSettings;
+    std::unique_ptr<orbiflux::PluginSettings> pluginSettings;
     std::atomic<float> currentPresetIndex { 0.0f };
     bool firstPreparePending = true;
     // Guards currentPresetName, and keeps savingPresetFile from showing through to a state
@@ -129,8 +129,8 @@ public:
     // The sound itself; its state shows here under the names the rest of the plug-in reads.
     orbiflux::ModulationEffect effect;
     juce::AudioBuffer<float>& dryBuffer = effect.dryBuffer;
-    ModDelayLine& dryDelayLeft = effect.dryDelayLeft;
-    ModDelayLine& dryDelayRight = effect.dryDelayRight;
+    orbiflux::ModDelayLine& dryDelayLeft = effect.dryDelayLeft;
+    orbiflux::ModDelayLine& dryDelayRight = effect.dryDelayRight;
     double& sampleRate = effect.sampleRate;
     std::atomic<bool> savingPresetFile { false };
     std::atomic<bool> parametersChanged { true };
@@ -138,11 +138,11 @@ public:
     juce::uint32 creationTimeMs = 0;
     std::unique_ptr<juce::dsp::Oversampling<float>>& oversampler = effect.oversampler;
     bool& hqActive = effect.hqActive;
-    DspState& dsp = effect.dsp;
+    orbiflux::DspState& dsp = effect.dsp;
     int& blockSize = effect.blockSize;
-    OnePoleSmoother& mixSmoother = effect.mixSmoother;
-    OnePoleSmoother& inputGainSmoother = effect.inputGainSmoother;
-    OnePoleSmoother& outputGainSmoother = effect.outputGainSmoother;
+    orbiflux::OnePoleSmoother& mixSmoother = effect.mixSmoother;
+    orbiflux::OnePoleSmoother& inputGainSmoother = effect.inputGainSmoother;
+    orbiflux::OnePoleSmoother& outputGainSmoother = effect.outputGainSmoother;
     bool wasPlaying = false;
 
     // Host position bookkeeping of processBlock: whether any block has carried a position

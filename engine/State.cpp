@@ -4,10 +4,14 @@
 #include <cmath>
 #include <limits>
 
+using namespace orbiflux;
+
 // The processor's whole restorable state is one element, "Orbiflux_Preset". Hosts get it
 // wrapped in JUCE's binary XML block; preset files hold the same element as indented text,
 // without the editor size and "isHQ".
 
+namespace orbiflux
+{
 namespace
 {
     constexpr const char* presetTagName = "Orbiflux_Preset";
@@ -66,6 +70,7 @@ namespace
 
         return temporary.overwriteTargetFileWithTemporary();
     }
+}
 }
 
 int OrbifluxAudioProcessor::getVersionComponent (int index)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace fuzz_support
+namespace orbiflux::fuzz_support
 {
     namespace
     {

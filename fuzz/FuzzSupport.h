@@ -13,7 +13,7 @@
 // libFuzzer's entry point, which every target defines.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
-namespace fuzz_support
+namespace orbiflux::fuzz_support
 {
     // The temporary folder the plug-in's tree hangs off; set up on first use.
     juce::File baseFolder();

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <random>
 
+namespace orbiflux
+{
+
 namespace
 {
     juce::MemoryBlock stateBlock (const juce::String& text, int lengthField)
@@ -50,6 +53,10 @@ namespace
     const char* const declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 }
 
+} // namespace orbiflux
+
+using namespace orbiflux;
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -59,7 +66,7 @@ int main (int argc, char** argv)
     }
 
     const auto corpus = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    auto& p = fuzz_support::processor();
+    auto& p = orbiflux::fuzz_support::processor();
     std::mt19937 random (1);
 
     // State blocks.

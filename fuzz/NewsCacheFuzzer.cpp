@@ -8,6 +8,9 @@
 
 #include <cstdio>
 
+namespace orbiflux
+{
+
 namespace
 {
     void require (bool condition, const char* what)
@@ -20,9 +23,13 @@ namespace
     }
 }
 
+} // namespace orbiflux
+
+using namespace orbiflux;
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    static const auto cache = fuzz_support::baseFolder().getChildFile ("newsfeed.xml");
+    static const auto cache = orbiflux::fuzz_support::baseFolder().getChildFile ("newsfeed.xml");
 
     cache.replaceWithData (data, size);
 

@@ -7,23 +7,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    auto& p = fuzz_support::processor();
-    const auto folder = fuzz_support::baseFolder();
+    auto& p = orbiflux::fuzz_support::processor();
+    const auto folder = orbiflux::fuzz_support::baseFolder();
     const auto input = folder.getChildFile ("fuzzed.zvp");
     const auto saved = folder.getChildFile ("saved.zvp");
 
     input.replaceWithData (data, size);
     p.loadPresetFile (input);
-    fuzz_support::requireFiniteAudio (p);
+    orbiflux::fuzz_support::requireFiniteAudio (p);
 
-    const auto before = fuzz_support::parameterValues (p);
+    const auto before = orbiflux::fuzz_support::parameterValues (p);
 
     if (! p.savePresetFile (saved))
         std::abort();
 
     p.loadPresetFile (saved);
 
-    if (fuzz_support::parameterValues (p) != before)
+    if (orbiflux::fuzz_support::parameterValues (p) != before)
     {
         std::fprintf (stderr, "a saved preset loads back to other parameter values\n");
         std::abort();

@@ -14,15 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     static const auto settingsFile = []
     {
-        fuzz_support::baseFolder();
-        PluginSettings settings;
+        orbiflux::fuzz_support::baseFolder();
+        orbiflux::PluginSettings settings;
         settings.loadSettings();
         return juce::File (settings.paths.defaultSettingsPath + settings.settingsFileName);
     }();
 
     settingsFile.replaceWithData (data, size);
 
-    PluginSettings settings;
+    orbiflux::PluginSettings settings;
     settings.loadSettings();
 
     for (const auto& setting : settings.customSettings)

@@ -9,14 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
 
-    auto& p = fuzz_support::processor();
+    auto& p = orbiflux::fuzz_support::processor();
     p.setStateInformation (data, (int) size);
-    fuzz_support::requireFiniteAudio (p);
+    orbiflux::fuzz_support::requireFiniteAudio (p);
 
     juce::MemoryBlock first, second;
     p.getStateInformation (first);
     p.setStateInformation (first.getData(), (int) first.getSize());
     p.getStateInformation (second);
-    fuzz_support::requireSame (first, second, "a state and the state it restores to");
+    orbiflux::fuzz_support::requireSame (first, second, "a state and the state it restores to");
     return 0;
 }

@@ -58,7 +58,7 @@ namespace
 }
 
 //==============================================================================
-NewsService NewsService::fromSettings (const PluginSettings& settings)
+NewsService NewsService::fromSettings (const orbiflux::PluginSettings& settings)
 {
     NewsService service { settings.newsBaseAddress, settings.newsEndpoint, settings.newsCredential };
 
@@ -70,9 +70,9 @@ NewsService NewsService::fromSettings (const PluginSettings& settings)
 
     juce::String overrideAddress;
 
-    if (PluginSettings::getNewsServiceOverride (overrideAddress))
+    if (orbiflux::PluginSettings::getNewsServiceOverride (overrideAddress))
         service.baseAddress = overrideAddress;
-    else if (PluginSettings::getBaseFolderOverride() != juce::File())
+    else if (orbiflux::PluginSettings::getBaseFolderOverride() != juce::File())
         service.baseAddress = {};
 
     return service;
@@ -102,7 +102,7 @@ void QV_NewsfeedThread::run()
         {
             WebRequest request (service.baseAddress);
             request.setHeader ("Content-Type", "application/json");
-            request.setHeader ("User-Agent", juce::String (PluginSettings::productName) + "/" + orbiflux::versionString);
+            request.setHeader ("User-Agent", juce::String (orbiflux::PluginSettings::productName) + "/" + orbiflux::versionString);
 
             if (service.credential.isNotEmpty() && mayCarryCredential (request.url))
                 request.setHeader ("Authorization", "Basic " + juce::Base64::toBase64 (service.credential));

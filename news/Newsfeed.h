@@ -6,7 +6,7 @@
 #include <memory>
 #include "settings/MessageThreadTimer.h"
 
-class PluginSettings;
+namespace orbiflux { class PluginSettings; }
 
 // One entry of the maker's news list.
 struct NewsItem
@@ -42,7 +42,7 @@ namespace zelvora
         // names, else the maker's own. A test program's override comes first, and a test
         // program that has rooted the folder tree elsewhere without naming a service gets
         // none, so that no test reaches the network by accident.
-        static NewsService fromSettings (const PluginSettings& settings);
+        static NewsService fromSettings (const orbiflux::PluginSettings& settings);
 
         static juce::String getBuiltInBaseAddress();
         static juce::String getBuiltInEndpoint();

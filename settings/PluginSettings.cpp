@@ -5,6 +5,9 @@
 #include <iterator>
 #include <cstdlib>
 
+namespace orbiflux
+{
+
 #if ! JUCE_WINDOWS
  #include <climits>
  #include <unistd.h>
@@ -420,3 +423,5 @@ juce::File PluginSettings::findInitPreset (const juce::String& presetsPath)
 
     return {};
 }
+
+} // namespace orbiflux

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace orbiflux
+{
+
 // The folder tree of the plug-in. Default paths end with "/"; paths read from the settings
 // file are taken as written.
 struct PluginPaths
@@ -129,3 +132,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSettings)
 };
+
+} // namespace orbiflux

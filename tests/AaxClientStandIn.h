@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+namespace orbiflux
+{
+
 namespace aax_stand_in
 {
     struct Component
@@ -109,3 +112,5 @@ namespace aax_stand_in
         return published;
     }
 }
+
+} // namespace orbiflux

@@ -7,6 +7,9 @@
 
 #include <regex>
 
+namespace orbiflux
+{
+
 using zelvora::QV_AboutGUI;
 using zelvora::QV_NewAboutComponent;
 
@@ -147,3 +150,5 @@ TEST (AboutBox, LabelFontsComeFromTheirNames)
         EXPECT_EQ (font.getTypefaceStyle().containsIgnoreCase ("bold"), c.bold) << c.label.getName();
     }
 }
+
+} // namespace orbiflux

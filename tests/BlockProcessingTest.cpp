@@ -8,6 +8,9 @@
 #include <utility>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -1028,3 +1031,5 @@ TEST (BlockProcessing, SoundsAsTheBareEffectWithTheSameSettings)
         EXPECT_EQ (h.p().getLatencySamples(), effect.latency());
     }
 }
+
+} // namespace orbiflux

@@ -8,6 +8,9 @@
 #include "editor/widgets/QV_ScaledImage.h"
 #include "OrbifluxBinaryData.h"
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -351,3 +354,5 @@ TEST (ScaledImage, CopyPreparedForTheWindowScaleLooksLikeThePictureAndIsDroppedW
     prepared.scale = plain.scale = 0.5f;
     EXPECT_EQ (channelDifference (renderAtDisplayScale (prepared, 0.5f), renderAtDisplayScale (plain, 0.5f)).largest, 0);
 }
+
+} // namespace orbiflux

@@ -3,6 +3,9 @@
 #include <cmath>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 // What the circuit types do to the sound with their modulation at work: the panner's pan law,
 // the rotary model, the wow/flutter delay, the Chorus Vibe's cross-blend and the Harmonic
 // Vibe's delays, each against values worked out here from the circuit's own description.
@@ -236,3 +239,5 @@ TEST (CircuitTypes, HarmonicVibeDelaysFollowTheLfoTwiceAsFastAsVibrato)
         }
     }
 }
+
+} // namespace orbiflux

@@ -11,6 +11,9 @@
 #include "GuiTestSupport.h"
 #include "editor/DesktopLauncher.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     using namespace zelvora;
@@ -143,3 +146,5 @@ TEST (DesktopLauncher, OnlyWebLinksAreOpened)
         EXPECT_EQ (desktop.opened, c.opened != nullptr ? juce::StringArray { c.opened } : juce::StringArray {});
     }
 }
+
+} // namespace orbiflux

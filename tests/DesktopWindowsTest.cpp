@@ -9,6 +9,9 @@
 #include "X11Windows.h"
 #include <functional>
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -150,3 +153,5 @@ TEST_F (DesktopWindows, SettingsAppearsWholeWhenPickedAndGoesWhenClosed)
     f.editor.reset();
     EXPECT_EQ (namesOf (waitForWindows (x, lacksSettings)), juce::StringArray (hostWindowName));
 }
+
+} // namespace orbiflux

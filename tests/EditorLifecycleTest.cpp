@@ -5,6 +5,9 @@
 #include <atomic>
 #include <thread>
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -82,3 +85,5 @@ TEST (EditorLifecycle, OpenedAndClosedFiftyTimesWhileAudioRuns)
     EXPECT_TRUE (finite.load());
     processor.releaseResources();
 }
+
+} // namespace orbiflux

@@ -3,6 +3,9 @@
 
 #include "GuiTestSupport.h"
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -214,3 +217,5 @@ TEST (EditorWindow, UnderTheLv2WrapperThePanelFitsWhateverWindowTheHostGives)
     editor.reset();
     processor.reset();
 }
+
+} // namespace orbiflux

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <string>
 
+namespace orbiflux
+{
+
 using orbiflux::test::requireFinishes;
 
 namespace
@@ -120,3 +123,5 @@ TEST (FuzzFindings, HostileStatesLeaveUsableValues)
         for (int i = 0; i < 64; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 }
+
+} // namespace orbiflux

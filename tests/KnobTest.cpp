@@ -5,6 +5,9 @@
 #include "engine/PluginProcessor.h"
 #include "OrbifluxBinaryData.h"
 
+namespace orbiflux
+{
+
 using zelvora::FilmStripKnob;
 using namespace orbiflux::test;
 
@@ -499,3 +502,5 @@ TEST_F (KnobFixture, ValueBubbleDrawsItsTextInARoundedBox)
         light += image.getPixelAt (x, centre.y).getBrightness() > 0.6f ? 1 : 0;
     EXPECT_GT (light, 4);
 }
+
+} // namespace orbiflux

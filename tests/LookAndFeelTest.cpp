@@ -4,6 +4,9 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/Typefaces.h"
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -335,3 +338,5 @@ TEST (LookAndFeel, CornerResizerDrawsAndTheResizableFrameStaysInvisible)
     }
     EXPECT_EQ (countOpaquePixels (frame), 0);
 }
+
+} // namespace orbiflux

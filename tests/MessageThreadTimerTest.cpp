@@ -15,6 +15,9 @@
 #include <memory>
 #include <thread>
 
+namespace orbiflux
+{
+
 using orbiflux::test::LocalHttpServer;
 using orbiflux::test::ScopedBaseFolder;
 using orbiflux::test::runUntil;
@@ -149,3 +152,5 @@ TEST (NewsProcessor, DestroyedOnAWorkerWhileTheMessageThreadWaitsForIt)
 
     EXPECT_TRUE (finishesWhileTheMessageThreadWaits ([&] { processor.reset(); }));
 }
+
+} // namespace orbiflux

@@ -3,6 +3,9 @@
 #include "editor/QV_NewsFeedComponent.h"
 #include "GuiTestSupport.h"
 
+namespace orbiflux
+{
+
 using orbiflux::test::ScopedBaseFolder;
 
 namespace
@@ -278,3 +281,5 @@ TEST (NewsBell, RefreshHandsOverTheNewsAndRewritesTheCacheOnce)
     EXPECT_FALSE (cache.exists());
     EXPECT_EQ (second.bell.notification.unreadCount, 0);
 }
+
+} // namespace orbiflux

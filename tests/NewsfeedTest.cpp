@@ -7,6 +7,9 @@
 
 #include <limits>
 
+namespace orbiflux
+{
+
 using orbiflux::test::LocalHttpServer;
 using orbiflux::test::Clock;
 using orbiflux::test::millisecondsSince;
@@ -524,3 +527,5 @@ TEST (NewsProcessor, DestroyingAnInstanceEndsItsRequestAtOnce)
         EXPECT_LT (millisecondsSince (start), 200.0) << base;
     }
 }
+
+} // namespace orbiflux

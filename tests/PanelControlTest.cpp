@@ -3,6 +3,9 @@
 
 #include "GuiTestSupport.h"
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -394,3 +397,5 @@ TEST (PanelControls, BellSitsAboveTheCanvasAndTakesTheNewsOncePerPanel)
     EXPECT_TRUE (panel.newsSaved);
     EXPECT_EQ (bell.notification.unreadCount, 5);
 }
+
+} // namespace orbiflux

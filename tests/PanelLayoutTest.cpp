@@ -3,6 +3,9 @@
 
 #include "GuiTestSupport.h"
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 TEST (PanelLayout, ChildrenSitWhereTheCanvasPutsThem)
@@ -113,3 +116,5 @@ TEST (PanelLayout, StackingPutsTheBackgroundBelowAndTheAboutBoxAboveEveryControl
     EXPECT_EQ (p.getLookAndFeel().findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xd9313030));
     EXPECT_EQ (p.hqButton->buttonLookAndFeel.findColour (juce::TextButton::textColourOffId), juce::Colour (0x80f6f3ed));
 }
+
+} // namespace orbiflux

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+namespace orbiflux
+{
+
 using namespace orbiflux::test;
 
 namespace
@@ -422,3 +425,5 @@ TEST (PanelPresets, RandomizeSkipsLockedAndFixedParametersButStillDrawsForThem)
     EXPECT_TRUE (shownText (f).endsWith ("*"));
     tfreq->setLocked (false);
 }
+
+} // namespace orbiflux

@@ -2,6 +2,9 @@
 #include <cmath>
 #include "engine/PluginProcessor.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     struct ParametersFixture : ::testing::Test
@@ -251,3 +254,5 @@ TEST (NoteDivisions, NamesAndLengthsFallStrictly)
         }
     }
 }
+
+} // namespace orbiflux

@@ -17,6 +17,9 @@
 #include <functional>
 #include <tuple>
 
+namespace orbiflux
+{
+
 namespace
 {
     struct PictureCase
@@ -316,3 +319,5 @@ TEST (Pictures, BackgroundDecodedBesideTheBuildLandsInTheImageCache)
     { zelvora::AsyncCachedPicture unused (data, size); }
     EXPECT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isNull());
 }
+
+} // namespace orbiflux

@@ -4,6 +4,9 @@
 #include "editor/widgets/QV_PresetMenu.h"
 #include "editor/Typefaces.h"
 
+namespace orbiflux
+{
+
 using zelvora::QV_PresetMenu;
 using namespace orbiflux::test;
 
@@ -422,3 +425,5 @@ TEST_F (FactoryTree, TheBoxDrawsOnlyItsNameInTheLabelFontOfItsName)
     EXPECT_EQ (lookAndFeel.getLabelFont (*label).getTypefacePtr(), regularTypeface());
     box.setLookAndFeel (nullptr);
 }
+
+} // namespace orbiflux

@@ -7,6 +7,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <set>
 
+namespace orbiflux
+{
+
 using juce::AudioChannelSet;
 
 namespace
@@ -200,3 +203,5 @@ TEST (AaxClientStandIn, PublishesFourteenParametersThenMasterBypass)
     }
     EXPECT_EQ (published[14].name, "Master Bypass");
 }
+
+} // namespace orbiflux

@@ -37,7 +37,7 @@ using namespace orbiflux::test;
  #define ORBIFLUX_TEST_NOINLINE
 #endif
 
-namespace allocation_counter
+namespace orbiflux::allocation_counter
 {
     thread_local bool counting = false;
     std::atomic<long> allocations { 0 };
@@ -65,20 +65,20 @@ namespace allocation_counter
 // Kept out of line so that tools which swap the allocator (valgrind) see matching pairs.
 ORBIFLUX_TEST_NOINLINE void* operator new (std::size_t size)
 {
-    if (void* p = allocation_counter::allocate (size))
+    if (void* p = orbiflux::allocation_counter::allocate (size))
         return p;
     throw std::bad_alloc();
 }
 
 ORBIFLUX_TEST_NOINLINE void* operator new[] (std::size_t size)
 {
-    if (void* p = allocation_counter::allocate (size))
+    if (void* p = orbiflux::allocation_counter::allocate (size))
         return p;
     throw std::bad_alloc();
 }
 
-ORBIFLUX_TEST_NOINLINE void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocation_counter::allocate (size); }
-ORBIFLUX_TEST_NOINLINE void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocation_counter::allocate (size); }
+ORBIFLUX_TEST_NOINLINE void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return orbiflux::allocation_counter::allocate (size); }
+ORBIFLUX_TEST_NOINLINE void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return orbiflux::allocation_counter::allocate (size); }
 ORBIFLUX_TEST_NOINLINE void operator delete (void* p) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete[] (void* p) noexcept { std::free (p); }
 ORBIFLUX_TEST_NOINLINE void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
@@ -102,23 +102,26 @@ extern "C"
 
     void* malloc (size_t size)
     {
-        allocation_counter::note();
+        orbiflux::allocation_counter::note();
         return __libc_malloc (size);
     }
 
     void* calloc (size_t count, size_t size)
     {
-        allocation_counter::note();
+        orbiflux::allocation_counter::note();
         return __libc_calloc (count, size);
     }
 
     void* realloc (void* p, size_t size)
     {
-        allocation_counter::note();
+        orbiflux::allocation_counter::note();
         return __libc_realloc (p, size);
     }
 }
 #endif
+
+namespace orbiflux
+{
 
 //==============================================================================
 namespace
@@ -420,7 +423,7 @@ TEST (Realtime, NoAllocationOnceABlockOfThatSizeHasBeenSeen)
                         for (int k = 0; k < n; ++k)
                             h.buffer.setSample (ch, k, sine (440.0, 48000.0, k));
 
-                    allocation_counter::Scope scope;
+                    orbiflux::allocation_counter::Scope scope;
                     h.p().processBlock (h.buffer, h.midi);
                     allocations += scope.count();
                 }
@@ -447,7 +450,7 @@ TEST (Realtime, SwitchingHqWhilePlayingDoesNotAllocate)
                 for (int k = 0; k < 256; ++k)
                     h.buffer.setSample (ch, k, sine (440.0, 96000.0, k));
 
-            allocation_counter::Scope scope;
+            orbiflux::allocation_counter::Scope scope;
             h.p().processBlock (h.buffer, h.midi);
             allocations += scope.count();
         }
@@ -460,7 +463,7 @@ TEST (Realtime, AllocationCounterSeesAllocations)
 {
     // The counter itself: it sees operator new, and JUCE's buffers where malloc is watched.
     static int* volatile escaped = nullptr; // keeps the compiler from dropping the pair
-    allocation_counter::Scope scope;
+    orbiflux::allocation_counter::Scope scope;
     escaped = new int (3);
     delete escaped;
     juce::AudioBuffer<float> b (2, 1000);
@@ -501,3 +504,5 @@ TEST (Realtime, ParameterChangesFromAnotherThreadWhileProcessing)
     stop = true;
     writer.join();
 }
+
+} // namespace orbiflux

@@ -9,6 +9,9 @@
 #include "news/Newsfeed.h"
 #include "EngineTestSupport.h"
 
+namespace orbiflux
+{
+
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
  #include <unistd.h>
@@ -131,3 +134,5 @@ TEST (RegularFiles, FifoInPlaceOfAFileReadsAsAnUnreadableOne)
     }
 }
 #endif
+
+} // namespace orbiflux

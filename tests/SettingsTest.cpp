@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+namespace orbiflux
+{
+
 using orbiflux::test::readFileBytes;
 using orbiflux::test::ScopedBaseFolder;
 using orbiflux::test::wrappedXmlFile;
@@ -481,3 +484,5 @@ TEST (CustomSettings, KeyThatIsNoXmlNameDoesNotSpoilTheFile)
     ASSERT_EQ (reread->customSettings.size(), 1);
     EXPECT_EQ (reread->getCustomSetting ("scopeMode", 0.0), 1.0);
 }
+
+} // namespace orbiflux

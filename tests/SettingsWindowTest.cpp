@@ -4,6 +4,9 @@
 #include "settings/PluginSettings.h"
 #include "GuiTestSupport.h"
 
+namespace orbiflux
+{
+
 using orbiflux::test::ScopedBaseFolder;
 using orbiflux::test::ScriptedDialogs;
 using zelvora::QV_SettingsWindow;
@@ -262,3 +265,5 @@ TEST_F (SettingsWindow, SaveWithoutChangesRewritesAndNotifies)
     EXPECT_EQ (responder.messages, juce::StringArray (restartMessage));
     EXPECT_EQ (savedAttribute ("presetsPath"), settings.paths.defaultPresetsPath);
 }
+
+} // namespace orbiflux

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace orbiflux
+{
+
 namespace
 {
     // Pieces that hosts, broken disks and hand edits put into a state.
@@ -170,3 +173,5 @@ TEST (StateFuzz, MutatedStatesLeaveAWorkingInstance)
     p.getStateInformation (after);
     EXPECT_EQ (after, seeds[0]);
 }
+
+} // namespace orbiflux

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <thread>
 
+namespace orbiflux
+{
+
 using orbiflux::test::makeStateBlock;
 using orbiflux::test::makeStateBlockWithLength;
 using orbiflux::test::stateText;
@@ -723,3 +726,5 @@ TEST (InitPreset, UnreadableInitFileLeavesTheDefaults)
     EXPECT_EQ (p.getCurrentPresetName(), "");
     EXPECT_EQ (stateText (getState (p)), freshStateText);
 }
+
+} // namespace orbiflux

@@ -7,6 +7,9 @@
 #include <string>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 // Switching a section to another circuit type while audio runs: the type switched in must
 // sound as if it had been running on the recent input all along. Old audio left in its delay
 // lines, or a photocell network that starts dark, is heard as a burst or a gap.
@@ -176,3 +179,5 @@ TEST (TypeSwitch, EveryPairOfTypesSwitchesWithoutBurstOrGap)
                          worst.windowUnderDb, worst.windowAt.c_str());
         }
 }
+
+} // namespace orbiflux

@@ -6,6 +6,9 @@
 
 #include <chrono>
 
+namespace orbiflux
+{
+
 using orbiflux::test::Clock;
 using orbiflux::test::LocalHttpServer;
 using orbiflux::test::millisecondsSince;
@@ -255,3 +258,5 @@ TEST (WebRequest, JsonSafetyCheck)
     for (const auto& c : cases)
         EXPECT_EQ (orbiflux::isJsonSafeToParse (juce::String (c.text)), c.safe) << c.text;
 }
+
+} // namespace orbiflux

@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace orbiflux
+{
+
 namespace x11test
 {
     struct ShownWindow
@@ -146,3 +149,5 @@ namespace x11test
         JUCE_DECLARE_NON_COPYABLE (Connection)
     };
 }
+
+} // namespace orbiflux

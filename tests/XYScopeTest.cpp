@@ -6,6 +6,9 @@
 #include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 
+namespace orbiflux
+{
+
 using zelvora::QV_XYScope;
 using orbiflux::test::ScopedBaseFolder;
 
@@ -571,3 +574,5 @@ TEST (XYScope, PaintingOnlyTheDrawnTilesLosesNothing)
         EXPECT_EQ (difference.lost, 0);
     }
 }
+
+} // namespace orbiflux

@@ -5,8 +5,9 @@
 #include <climits>
 #include <functional>
 
-using orbiflux::isXmlSafeToParse;
-using orbiflux::parseXmlText;
+namespace orbiflux
+{
+
 
 namespace
 {
@@ -212,3 +213,5 @@ TEST (XmlReading, IntegersReadLikeAtoi)
     for (const auto& row : rows)
         EXPECT_EQ (orbiflux::readLeadingInt (row.text), row.expected) << '"' << row.text << '"';
 }
+
+} // namespace orbiflux

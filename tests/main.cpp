@@ -11,6 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace orbiflux
+{
+
 // Every thread of the process is expected to end, except under ThreadSanitizer, whose runtime
 // keeps a thread of its own for the whole run.
 #if defined (__SANITIZE_THREAD__)
@@ -70,6 +73,10 @@ namespace
     }
 }
 #endif
+
+} // namespace orbiflux
+
+using namespace orbiflux;
 
 // One JUCE GUI initialiser for the whole run: message manager, timers and fonts work
 // headless with it.

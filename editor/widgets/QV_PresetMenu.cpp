@@ -145,7 +145,7 @@ namespace zelvora
                 addPresetFolder (subMenu, child, depth + 1, scan);
                 menu.addSubMenu (child.getFileName(), std::move (subMenu), true);
             }
-            else if (child.hasFileExtension (PluginSettings::presetFileExtension))
+            else if (child.hasFileExtension (orbiflux::PluginSettings::presetFileExtension))
             {
                 const auto name = child.getFileNameWithoutExtension();
                 menu.addItem (itemCounter + 1, name, true, itemCounter == currentIndex);

@@ -26,7 +26,7 @@ namespace zelvora
         const char* const scopeModeKey = "scopeMode";
     }
 
-    QV_XYScope::QV_XYScope (PluginSettings* settingsToUse)
+    QV_XYScope::QV_XYScope (orbiflux::PluginSettings* settingsToUse)
         : settings (settingsToUse)
     {
         setOpaque (false);

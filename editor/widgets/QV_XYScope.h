@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "editor/widgets/ScopeGlow.h"
 
-class PluginSettings;
+namespace orbiflux { class PluginSettings; }
 
 namespace zelvora
 {
@@ -19,7 +19,7 @@ namespace zelvora
         static constexpr int maxTrailPoints = 16;
         static constexpr int refreshIntervalMs = 50;
 
-        explicit QV_XYScope (PluginSettings* settingsToUse);
+        explicit QV_XYScope (orbiflux::PluginSettings* settingsToUse);
         ~QV_XYScope() override;
 
         void mouseDown (const juce::MouseEvent& event) override;
@@ -49,7 +49,7 @@ namespace zelvora
         juce::RectangleList<int> getRepaintRegion() const                  { return withSamplingMargin (changedRegion); }
 
         // Members other parts of the editor read and write.
-        PluginSettings* settings = nullptr;
+        orbiflux::PluginSettings* settings = nullptr;
         juce::int32 scopeMode = classic;
         juce::Array<juce::Point<double>> trail;  // newest first
         juce::Image scopeImage;

@@ -13,6 +13,9 @@
 #include "engine/dsp/RotarySpeaker.h"
 #include "engine/dsp/WowFlutter.h"
 
+namespace orbiflux
+{
+
 #if defined (__SSE__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 1)
  #include <xmmintrin.h>
  #define ORBIFLUX_HAS_MXCSR 1
@@ -107,15 +110,14 @@ struct DspState
 };
 
 // Circuit types and shapes as the parameters number them.
-namespace orbiflux
+enum TremoloType : int32_t
 {
-    enum TremoloType : int32_t
-    {
-        tubeTremolo = 0, harmonicTremolo, vibrato, chorusVibe, harmonicVibe, vibe68, chorusVibe68,
-        numTremoloTypes
-    };
+    tubeTremolo = 0, harmonicTremolo, vibrato, chorusVibe, harmonicVibe, vibe68, chorusVibe68,
+    numTremoloTypes
+};
 
-    enum PannerType : int32_t { panner = 0, rotary, wowFlutter, numPannerTypes };
+enum PannerType : int32_t { panner = 0, rotary, wowFlutter, numPannerTypes };
 
-    constexpr int numWaveShapes = 11;
-}
+constexpr int numWaveShapes = 11;
+
+} // namespace orbiflux

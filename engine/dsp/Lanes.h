@@ -22,6 +22,9 @@
  #define ORBIFLUX_SSE 0
 #endif
 
+namespace orbiflux
+{
+
 namespace lanes
 {
     template <typename T> struct Register;
@@ -99,3 +102,5 @@ namespace lanes
         return (difference[0] | difference[1]) == 0;
     }
 }
+
+} // namespace orbiflux

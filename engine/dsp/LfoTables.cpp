@@ -3,6 +3,9 @@
 #include <cmath>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     using orbiflux::pi, orbiflux::twoPi;
@@ -60,3 +63,5 @@ LfoTables::LfoTables()
     for (int k = 0; k < n; ++k)
         shape[blipUp][k] = blipDownTable[n - 1 - k];
 }
+
+} // namespace orbiflux

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace orbiflux
+{
+
 // The modulation oscillator's nine bipolar wave shapes, one cycle each. They depend on
 // nothing but their length, so they are computed once per process (on first use, safely
 // from any thread) and every oscillator of every instance reads the same copy.
@@ -23,3 +26,5 @@ struct LfoTables
 private:
     LfoTables();
 };
+
+} // namespace orbiflux

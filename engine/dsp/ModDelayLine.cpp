@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace orbiflux
+{
+
 void ModDelayLine::reserve (double fs, double lengthMs)
 {
     const int wanted = std::max (0, (int) (lengthMs * fs * 0.001));
@@ -104,3 +107,5 @@ void ModDelayLine::write (const float* x, int numSamples) noexcept
     writePositionFloat = (float) writePosition;
     delaySmoother.state = delaySmoother.target;
 }
+
+} // namespace orbiflux

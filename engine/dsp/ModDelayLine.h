@@ -3,6 +3,9 @@
 #include <memory>
 #include "engine/dsp/OnePoleSmoother.h"
 
+namespace orbiflux
+{
+
 // Ring buffer with a smoothed, fractional delay and no feedback. The buffer is allocated by
 // prepare() only; processSample never allocates.
 struct ModDelayLine
@@ -86,3 +89,5 @@ struct ModDelayLine
     // delay settles on the current target meanwhile.
     void write (const float* x, int numSamples) noexcept;
 };
+
+} // namespace orbiflux

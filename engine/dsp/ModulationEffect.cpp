@@ -15,6 +15,9 @@
 // blend of both sides (Chorus Vibe), the right delay line runs in parallel on the same
 // input; Wow/Flutter, whose left side is the undelayed mono sum, gives the delayed side.
 
+namespace orbiflux
+{
+
 namespace
 {
     // Smoothing times. 10 ms is written as the single-precision product 10 * 0.001.
@@ -252,8 +255,6 @@ namespace
     }
 }
 
-namespace orbiflux
-{
 ModulationEffect::ModulationEffect()
     : oversampler (std::make_unique<juce::dsp::Oversampling<float>> (
           2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false))

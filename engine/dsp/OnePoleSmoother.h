@@ -3,6 +3,9 @@
 #include <cmath>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 // One-pole low-pass used for every smoothed control value of the engine.
 // state := coefficient * state + inputWeight * target, all in single precision.
 struct OnePoleSmoother
@@ -32,3 +35,5 @@ struct OnePoleSmoother
         return state;
     }
 };
+
+} // namespace orbiflux

@@ -3,6 +3,9 @@
 #include <cmath>
 #include "engine/dsp/OnePoleSmoother.h"
 
+namespace orbiflux
+{
+
 // Equal-power auto-panner. The smoothed LFO value, scaled by the depth, turns the pan angle
 // around the centre by up to a quarter turn each way; the left channel follows its cosine,
 // the right its sine, so the summed power stays the same at every position.
@@ -30,3 +33,5 @@ struct Panner
         }
     }
 };
+
+} // namespace orbiflux

@@ -1,6 +1,9 @@
 #include "engine/dsp/PhotocellNetwork.h"
 #include "engine/dsp/PhotocellCircuit.h"
 
+namespace orbiflux
+{
+
 // The network's set-up: its constants for a sample rate, and dark cells with the unlit
 // network's coefficients. The audio pass is in PhotocellNetwork.cpp.
 
@@ -77,3 +80,5 @@ void PhotocellNetwork::darkenCells() noexcept
     computeCoefficients (design, splat (loadBaseResistance), unlit);
     storeCoefficients (unlit);
 }
+
+} // namespace orbiflux

@@ -8,6 +8,9 @@
 #include <cstring>
 #include "engine/dsp/Lanes.h"
 
+namespace orbiflux
+{
+
 // The network's audio pass: lamps, cells and the four stages of each side, sample by sample.
 // The stages' circuit and its coefficients are in PhotocellCircuit.h, prepare() and reset()
 // in PhotocellCircuit.cpp.
@@ -724,3 +727,5 @@ void PhotocellNetwork::process (float* left, float* right, int numSamples, int t
     store (w);
     storeCoefficients (sets[lastSet]);
 }
+
+} // namespace orbiflux

@@ -3,6 +3,9 @@
 namespace zelvora { class QV_QuadratureOsc; }
 namespace orbiflux::photocell { struct CoefficientSet; }
 
+namespace orbiflux
+{
+
 // Model of the lamp-lit photocell phase-shift network of the "68" vibe types: per side four
 // transistor stages in series, each with a photocell as its variable resistor, two lamps
 // driven by their own LFOs and a global feedback loop.
@@ -112,3 +115,5 @@ private:
     // Lamps off, cells dark, feedback at rest and the unlit coefficients.
     void darkenCells() noexcept;
 };
+
+} // namespace orbiflux

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace orbiflux
+{
+
 using zelvora::QV_QuadratureOsc;
 
 namespace
@@ -131,3 +134,5 @@ void PhotocellNetworkModel::process (float* left, float* right, int n, int type,
         right[i] = right[i] * dry + outR;
     }
 }
+
+} // namespace orbiflux

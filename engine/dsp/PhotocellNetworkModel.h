@@ -3,6 +3,9 @@
 #include "engine/dsp/PhotocellNetwork.h"
 #include "engine/dsp/QuadratureOsc.h"
 
+namespace orbiflux
+{
+
 // The photocell network written out term by term, one section step at a time: the model of
 // what PhotocellNetwork computes, to read before the fast form. Each sample runs lamp, cell
 // and the four transistor stages of each side in circuit order, from the component values.
@@ -45,3 +48,5 @@ struct PhotocellNetworkModel
     float lamp[2] {}, photo[2] {}, rise[2], decay[2], feedback[2] {}, stageFeedback[PhotocellNetwork::numStages] {};
     Section s[4][PhotocellNetwork::numStages];
 };
+
+} // namespace orbiflux

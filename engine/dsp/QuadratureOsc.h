@@ -52,16 +52,16 @@ namespace zelvora
         void tickLinear (int shapeToUse) noexcept;
         void tickCubic (int shapeToUse, float factor) noexcept;
 
-        static constexpr int numTableShapes = LfoTables::numShapes;
+        static constexpr int numTableShapes = orbiflux::LfoTables::numShapes;
         static constexpr int randomShape = 9;
         static constexpr int smoothRandomShape = 10;
-        static constexpr int tableLength = LfoTables::length;
+        static constexpr int tableLength = orbiflux::LfoTables::length;
 
         int shape = 0;
         bool unipolar = false;
 
         // Shared by every oscillator of the process, never written.
-        const LfoTables* tables = &LfoTables::shared();
+        const orbiflux::LfoTables* tables = &orbiflux::LfoTables::shared();
 
         juce::Random random;
         double currentSampleRate = 44100.0;
@@ -69,7 +69,7 @@ namespace zelvora
         float phase = 0.0f;
         double output = 0.0;
         double heldRandom = 0.0;
-        OnePoleSmoother randomSmoother;
+        orbiflux::OnePoleSmoother randomSmoother;
 
     private:
         const double* tableForShape (int shapeToUse) const noexcept;

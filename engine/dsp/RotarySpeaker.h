@@ -5,6 +5,9 @@
 #include "engine/dsp/OnePoleSmoother.h"
 #include "engine/dsp/StateVariableFilter.h"
 
+namespace orbiflux
+{
+
 // Rotary speaker cabinet: an 800 Hz crossover splits each channel into the horn's band and
 // the drum's band; each band runs through a chain of first-order all-passes whose coefficient
 // the rotor's LFO swings, which gives the Doppler shift of a turning source, and the two
@@ -161,3 +164,5 @@ private:
         }
     };
 };
+
+} // namespace orbiflux

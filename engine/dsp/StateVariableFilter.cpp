@@ -4,6 +4,9 @@
 #include <cmath>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 namespace
 {
 
@@ -73,3 +76,5 @@ double StateVariableFilter::processSample (double x) noexcept
 
     return m0 * x + m1 * band + m2 * low;
 }
+
+} // namespace orbiflux

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace orbiflux
+{
+
 // Trapezoidal (zero-delay feedback) state-variable filter; the rotary model's crossover.
 struct StateVariableFilter
 {
@@ -31,3 +34,5 @@ struct StateVariableFilter
     // One trapezoidal tick; the states are rounded so that they never decay into denormals.
     double processSample (double x) noexcept;
 };
+
+} // namespace orbiflux

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <type_traits>
 
+namespace orbiflux
+{
+
 // The per-sample recursion of the stage and the pair. The circuit and how prepare() turns it
 // into the coefficients used here are in TubeStageCircuit.cpp.
 
@@ -613,7 +616,7 @@ void TubeStagePair::process (float& l, float& r) noexcept
 
     const float input[2] = { l, r };
     float output[2];
-    ::process (Stages<2> { { &left, &right }, this }, input, output);
+    orbiflux::process (Stages<2> { { &left, &right }, this }, input, output);
     l = output[0];
     r = output[1];
 }
@@ -624,3 +627,5 @@ float TubeStagePair::processLeft (float x) noexcept
         scatter();
     return left.processSample (x);
 }
+
+} // namespace orbiflux

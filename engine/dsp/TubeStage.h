@@ -2,6 +2,9 @@
 
 #include "engine/dsp/OnePoleSmoother.h"
 
+namespace orbiflux
+{
+
 // The stage's fixed per-sample constants, which the fast form and the model share.
 namespace TubeStageConstants
 {
@@ -210,3 +213,5 @@ struct TubeStagePair
 
     void resetControlCache() noexcept;
 };
+
+} // namespace orbiflux

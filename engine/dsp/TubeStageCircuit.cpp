@@ -3,6 +3,9 @@
 #include <cassert>
 #include <cmath>
 
+namespace orbiflux
+{
+
 // The circuit: a two-triode tremolo channel followed by a harmonic-tremolo mixer.
 // Sample values stand for volts over a 47 V reference, at the input and at the output.
 //
@@ -401,3 +404,5 @@ void TubeStage::prepare (int fs)
 
     reset();
 }
+
+} // namespace orbiflux

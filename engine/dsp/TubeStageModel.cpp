@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace orbiflux
+{
+
 using namespace TubeStageConstants;
 
 namespace
@@ -92,3 +95,5 @@ float TubeStageModel::process (float input, const double (&controlInput)[4]) noe
     }
     return (float) flush (out);
 }
+
+} // namespace orbiflux

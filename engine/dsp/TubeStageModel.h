@@ -2,6 +2,9 @@
 
 #include "engine/dsp/TubeStage.h"
 
+namespace orbiflux
+{
+
 // The tube stage's sample recursion written out plainly for one channel: the model of what
 // TubeStage computes, to read before the fast form. Every value, also those that depend on the
 // controls alone, is evaluated afresh each sample, in TubeStage's order of operations and with
@@ -39,3 +42,5 @@ struct TubeStageModel
     OnePoleSmoother feedbackRamp;
     int guardCountdown = TubeStageConstants::guardInterval;
 };
+
+} // namespace orbiflux

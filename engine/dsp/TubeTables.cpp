@@ -2,7 +2,7 @@
 
 #include "engine/dsp/TubeTables.h"
 
-namespace TubeTables
+namespace orbiflux::TubeTables
 {
 const float gridSaturation[gridSaturationSize] =
 {

@@ -4,6 +4,9 @@
 #include "engine/dsp/OnePoleSmoother.h"
 #include "engine/dsp/TubeStage.h"
 
+namespace orbiflux
+{
+
 // The controls of the two tube stages, and the two tremolo types that play the stages
 // themselves: the tube tremolo swings the grid drive, the harmonic tremolo swings the tilt
 // (c0) and harmonic (c2) controls with the two halves of the LFO. Every other type holds the
@@ -107,3 +110,5 @@ struct HarmonicTremolo
         setControls (controls, i, depth, n1, p1);
     }
 };
+
+} // namespace orbiflux

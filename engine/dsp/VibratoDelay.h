@@ -2,6 +2,9 @@
 
 #include "engine/dsp/ModDelayLine.h"
 
+namespace orbiflux
+{
+
 // The vibrato and chorus of the delay-based tremolo types: each channel through a short delay
 // that the LFO's half-waves lengthen (the left channel follows the positive half, the right the
 // negative), which bends the pitch up and down. Chorus Vibe blends each delayed channel with
@@ -67,3 +70,5 @@ struct VibratoDelay
         }
     }
 };
+
+} // namespace orbiflux

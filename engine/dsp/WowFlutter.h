@@ -4,6 +4,9 @@
 #include "engine/dsp/ModDelayLine.h"
 #include "engine/dsp/OnePoleSmoother.h"
 
+namespace orbiflux
+{
+
 // Tape wow and flutter: the mono sum, lowered by 9 dB, runs through a delay of 7 to 21 ms
 // that the slowly smoothed LFO moves. A two-channel signal keeps the undelayed sum on the
 // left and gives the delayed one on the right, so the pitch wander shows up as movement
@@ -76,3 +79,5 @@ struct WowFlutter
         }
     }
 };
+
+} // namespace orbiflux

@@ -21,6 +21,9 @@
 
 #include <unistd.h>
 
+namespace orbiflux
+{
+
 namespace
 {
     // The window manager announces itself through this root window property.
@@ -89,6 +92,10 @@ namespace
         return count;
     }
 }
+
+} // namespace orbiflux
+
+using namespace orbiflux;
 
 int main (int argc, char** argv)
 {

@@ -9,6 +9,9 @@
 #include <functional>
 #include <vector>
 
+namespace orbiflux
+{
+
 namespace
 {
     std::vector<float> noise (int length, int seed)
@@ -112,3 +115,5 @@ TEST (BlockReset, ResetBlockPlaysLikeAFreshlyPreparedOne)
             ASSERT_EQ (afterReset[n], fresh[n]) << c.name << ", sample " << n;
     }
 }
+
+} // namespace orbiflux

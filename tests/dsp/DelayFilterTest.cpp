@@ -8,6 +8,9 @@
 #include <vector>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     using orbiflux::twoPi;
@@ -331,3 +334,5 @@ TEST (StateVariableFilter, SetTypeKeepsTheIntegratorStates)
     EXPECT_EQ (f.ic1, 0.0);
     EXPECT_EQ (f.ic2, 0.0);
 }
+
+} // namespace orbiflux

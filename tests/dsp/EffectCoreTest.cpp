@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace orbiflux
+{
+
 using namespace dsp_test;
 
 namespace
@@ -304,3 +307,5 @@ TEST (EffectCore, FlushToZeroOnlyForTheBlock)
     }
 }
 #endif
+
+} // namespace orbiflux

@@ -11,6 +11,9 @@
 #include "engine/dsp/ModulationEffect.h"
 #include "TestSignals.h"
 
+namespace orbiflux
+{
+
 namespace dsp_test
 {
     inline auto fields (const orbiflux::EffectSettings& s)
@@ -87,3 +90,5 @@ namespace dsp_test
     using orbiflux::test_signals::sine;
     using orbiflux::test_signals::centroid;
 }
+
+} // namespace orbiflux

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+namespace orbiflux
+{
+
 // The effect object on its own, as a host of the DSP would drive it: no processor, parameters,
 // settings file or thread.
 
@@ -83,3 +86,5 @@ TEST (ModulationEffect, OneEffectChannelFeedsEveryFurtherChannel)
 
     EXPECT_GT (buffer.getMagnitude (1, 0, 128), 0.01f);
 }
+
+} // namespace orbiflux

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+namespace orbiflux
+{
+
 using zelvora::QV_QuadratureOsc;
 
 namespace
@@ -437,3 +440,5 @@ TEST (Photocell, RearrangedArithmeticMatchesTheTermByTermNetwork)
         EXPECT_NEAR (rig.net.resistanceRight, model.resistance (1), 3e-6 * model.resistance (1));
     }
 }
+
+} // namespace orbiflux

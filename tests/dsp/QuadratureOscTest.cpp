@@ -5,6 +5,9 @@
 #include <iterator>
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 using zelvora::QV_QuadratureOsc;
 
 namespace
@@ -368,3 +371,5 @@ TEST (QuadratureOsc, NegativeRateWrapsBackwardsAndKeepsDrawing)
         osc.tickLinear (0);
     EXPECT_NE (osc.output, before);
 }
+
+} // namespace orbiflux

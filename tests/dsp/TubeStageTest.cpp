@@ -15,6 +15,9 @@
 #include "engine/dsp/TubeTables.h"
 #include "engine/dsp/Pi.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     constexpr double controlStep = 0.007000000000000006; // 1 - 0.993: a target of 1 per sample
@@ -524,3 +527,5 @@ TEST (TubeStage, OutputStaysFiniteAndBoundedForHugeInputs)
             EXPECT_LT (peak, 20.0) << fs << " " << level;
         }
 }
+
+} // namespace orbiflux

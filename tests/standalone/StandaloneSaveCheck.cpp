@@ -33,6 +33,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace orbiflux
+{
+
 namespace
 {
     constexpr const char* typedName = "My Sound";
@@ -456,6 +459,10 @@ namespace
                  "the state kept on quitting does not name \"My Sound\"");
     }
 }
+
+} // namespace orbiflux
+
+using namespace orbiflux;
 
 int main (int argc, char** argv)
 {

@@ -36,7 +36,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    if (std::string error; ! orbiflux_checks::prepareDataFolder (error))
+    if (std::string error; ! orbiflux::checks::prepareDataFolder (error))
     {
         std::fprintf (stderr, "%s\n", error.c_str());
         return 1;

@@ -25,7 +25,10 @@
 #include <map>
 #include <random>
 
-using namespace orbiflux_checks;
+namespace orbiflux
+{
+
+using namespace orbiflux::checks;
 
 namespace
 {
@@ -413,12 +416,16 @@ TEST (Lv2Host, PositionSentOnlyOnceKeepsTheSyncedRate)
     EXPECT_LT (std::abs (error), 0.001);
 }
 
+} // namespace orbiflux
+
+using namespace orbiflux;
+
 //==============================================================================
 int main (int argc, char** argv)
 {
     std::string bundle;
 
-    if (const auto status = orbiflux_checks::startValidator (argc, argv, "bundle", "path to Orbiflux.lv2", bundle))
+    if (const auto status = orbiflux::checks::startValidator (argc, argv, "bundle", "path to Orbiflux.lv2", bundle))
         return *status;
 
     lv2host::World world (bundle);

@@ -2,7 +2,7 @@
 
 #include "PictureStyle.h"
 
-namespace pictures
+namespace orbiflux::pictures
 {
     // One cycle of LFO shape `shape` (0..10, the order of the wave names) drawn as an open
     // path inside `box`: +1 at the top, -1 at the bottom.

@@ -1,6 +1,6 @@
 #include "Knobs.h"
 
-namespace pictures
+namespace orbiflux::pictures
 {
 namespace
 {

@@ -3,7 +3,7 @@
 #include "PictureStyle.h"
 #include <functional>
 
-namespace pictures
+namespace orbiflux::pictures
 {
     // Black bakelite pointer knob ("chicken head") with a cream inlay, pointing at `degrees`.
     void drawPointerKnob (juce::Graphics&, juce::Point<float> centre, float degrees);

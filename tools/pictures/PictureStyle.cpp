@@ -1,7 +1,7 @@
 #include "PictureStyle.h"
 #include "editor/Typefaces.h"
 
-namespace pictures
+namespace orbiflux::pictures
 {
 juce::Font regularFont (float height) { return fontOf (regularTypeface(), height); }
 juce::Font boldFont (float height)    { return fontOf (boldTypeface(), height); }

@@ -16,7 +16,7 @@
 #include <array>
 #include <cmath>
 
-namespace pictures
+namespace orbiflux::pictures
 {
     constexpr float pi = juce::MathConstants<float>::pi;
 

@@ -18,9 +18,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
 
+namespace orbiflux
+{
+
 namespace
 {
-    using namespace pictures;
+    using namespace orbiflux::pictures;
 
     bool writePng (const juce::Image& image, const juce::File& file)
     {
@@ -215,6 +218,10 @@ namespace
         return ok;
     }
 }
+
+} // namespace orbiflux
+
+using namespace orbiflux;
 
 int main (int argc, char** argv)
 {

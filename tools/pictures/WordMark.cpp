@@ -1,7 +1,7 @@
 #include "WordMark.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace pictures
+namespace orbiflux::pictures
 {
 namespace
 {

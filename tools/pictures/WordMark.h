@@ -4,7 +4,7 @@
 
 namespace juce { class Drawable; }
 
-namespace pictures
+namespace orbiflux::pictures
 {
     // The maker's word mark as one path, filling the logo's view box (722.30582 x 134.12806).
     juce::Path wordMarkPath();

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-namespace orbiflux_checks
+namespace orbiflux::checks
 {
     bool prepareDataFolder (std::string& error)
     {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace orbiflux_checks
+namespace orbiflux::checks
 {
     // Before the plug-in is loaded: refuses (false, with the reason) unless the data folder is
     // the isolated one with the news switched off, where the plug-in would otherwise use the

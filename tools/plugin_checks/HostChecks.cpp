@@ -17,7 +17,10 @@
 #include <limits>
 #include <thread>
 
-using namespace orbiflux_checks;
+namespace orbiflux
+{
+
+using namespace orbiflux::checks;
 
 namespace
 {
@@ -850,3 +853,5 @@ TEST (Latency, ReportedLatencyMatchesTheMeasuredDelay)
         }
     }
 }
+
+} // namespace orbiflux

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-namespace orbiflux_checks
+namespace orbiflux::checks
 {
     Format& currentFormat()
     {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace orbiflux_checks
+namespace orbiflux::checks
 {
     // Parameter indices in host order.
     enum ParameterIndex

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iostream>
 
-namespace orbiflux_checks
+namespace orbiflux::checks
 {
     std::optional<int> startValidator (int& argc, char** argv, const std::string& option,
                                        const std::string& what, std::string& path)

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace orbiflux_checks
+namespace orbiflux::checks
 {
     // Reads GoogleTest's options (removing them from argv), then --<option>=<path>, which names
     // the plug-in (what describes it in the usage line), and prepares the data folder. Returns

@@ -12,6 +12,9 @@
 #include "engine/PluginProcessor.h"
 #include "plugin/PluginInstance.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     bool writePng (const juce::Image& image, const juce::File& file)
@@ -26,6 +29,10 @@ namespace
         return png.writeImageToStream (image, out);
     }
 }
+
+} // namespace orbiflux
+
+using namespace orbiflux;
 
 int main (int argc, char** argv)
 {

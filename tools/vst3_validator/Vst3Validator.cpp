@@ -26,7 +26,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <iostream>
 #include <thread>
 
-using namespace orbiflux_checks;
+namespace orbiflux
+{
+
+using namespace orbiflux::checks;
 
 namespace
 {
@@ -485,12 +488,16 @@ TEST (Vst3Editor, OpensResizesToTheThreeSizesAndCloses)
     }
 }
 
+} // namespace orbiflux
+
+using namespace orbiflux;
+
 //==============================================================================
 int main (int argc, char** argv)
 {
     std::string path;
 
-    if (const auto status = orbiflux_checks::startValidator (argc, argv, "plugin", "path to Orbiflux.vst3", path))
+    if (const auto status = orbiflux::checks::startValidator (argc, argv, "plugin", "path to Orbiflux.vst3", path))
         return *status;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

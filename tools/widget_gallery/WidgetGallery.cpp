@@ -12,6 +12,9 @@
 #include "settings/PluginSettings.h"
 #include "GuiDriving.h"
 
+namespace orbiflux
+{
+
 namespace
 {
     namespace layout = orbiflux::layout;
@@ -36,6 +39,10 @@ namespace
         return juce::Rectangle<int> (width, height).withCentre (target.getCentre()).constrainedWithin (canvas);
     }
 }
+
+} // namespace orbiflux
+
+using namespace orbiflux;
 
 int main (int argc, char** argv)
 {
