@@ -167,7 +167,7 @@ namespace
         juce::Image image (juce::Image::ARGB, scopeSize, scopeSize, true);
         juce::GlowEffect juceGlow;
         juceGlow.setGlowProperties (3.0f, layout::scopeTraceColour);
-        zelvora::ScopeGlow ownGlow;
+        orbiflux::ScopeGlow ownGlow;
         ownGlow.setGlowProperties (3.0f, layout::scopeTraceColour);
 
         for (auto _ : state)

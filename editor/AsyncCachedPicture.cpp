@@ -1,6 +1,6 @@
 #include "editor/AsyncCachedPicture.h"
 
-namespace zelvora
+namespace orbiflux
 {
     namespace
     {

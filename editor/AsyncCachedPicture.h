@@ -3,7 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include <future>
 
-namespace zelvora
+namespace orbiflux
 {
     // An embedded picture that is decoded on a worker thread while the message thread builds
     // the rest of the editor, and handed over through JUCE's image cache under the key

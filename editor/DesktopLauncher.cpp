@@ -17,7 +17,7 @@
  #define ORBIFLUX_OWN_DESKTOP_LAUNCH 0
 #endif
 
-namespace zelvora
+namespace orbiflux
 {
     namespace
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace zelvora
+namespace orbiflux
 {
     // The link as it may be handed to a browser: http and https only, every character outside
     // plain URL text percent-encoded; empty for anything else.

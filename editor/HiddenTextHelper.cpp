@@ -1,6 +1,6 @@
 #include "editor/HiddenTextHelper.h"
 
-namespace zelvora
+namespace orbiflux
 {
     namespace
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-namespace zelvora
+namespace orbiflux
 {
     // Texts of the panel that are kept scrambled in the binary and unscrambled only when shown.
     struct HiddenTextHelper

@@ -67,12 +67,12 @@ namespace zelvora
 
         //==============================================================================
         OrbifluxAudioProcessor& processor;
-        HiddenTextHelper hiddenTextHelper;
+        orbiflux::HiddenTextHelper hiddenTextHelper;
         bool refreshPresetOnFirstTick = false;
 
         // The background is the one large picture the panel shows whole: its decode runs on a
         // worker from the panel's first moment, alongside the building of everything else.
-        AsyncCachedPicture pendingBackground;
+        orbiflux::AsyncCachedPicture pendingBackground;
         juce::Image backgroundImage;
         QV_ScaledImage background;
         std::unique_ptr<orbiflux::pluginLookAndFeel> lookAndFeel;

@@ -124,7 +124,7 @@ namespace zelvora
 
         if (address.isNotEmpty())
         {
-            DesktopLauncher::openWebLink (address);
+            orbiflux::DesktopLauncher::openWebLink (address);
         }
         else if (itemId == 4)
         {
@@ -241,7 +241,7 @@ namespace zelvora
 
     juce::File QV_Orbiflux_Window::choosePresetFile()
     {
-        UserDialogs::FileRequest request;
+        orbiflux::UserDialogs::FileRequest request;
         request.title = saveDialogTitle;
         request.initialFileOrDirectory = saveDialogStart();
         request.filePatterns = juce::String ("*") + orbiflux::PluginSettings::presetFileExtension;
@@ -253,7 +253,7 @@ namespace zelvora
         // into the dialog as it was typed, to be mended.
         for (;;)
         {
-            const auto chosen = UserDialogs::chooseFile (request);
+            const auto chosen = orbiflux::UserDialogs::chooseFile (request);
 
             if (chosen == juce::File())
                 return {};
@@ -263,7 +263,7 @@ namespace zelvora
 
             if (! orbiflux::PluginSettings::fitsFileSystem (file))
             {
-                UserDialogs::showMessage (saveDialogTitle,
+                orbiflux::UserDialogs::showMessage (saveDialogTitle,
                                           "The name \"" + shortenedName (chosen.getFileName()) + "\" is too long for the file system.\n\n"
                                               "Please choose a shorter name.");
                 continue;
@@ -272,7 +272,7 @@ namespace zelvora
             // The dialog asked about replacing the name as typed; with the extension added it
             // may name another file, which must not be replaced unasked.
             if (file != chosen && file.exists()
-                && ! UserDialogs::askOkCancel (saveDialogTitle,
+                && ! orbiflux::UserDialogs::askOkCancel (saveDialogTitle,
                                                "There is already a preset called \"" + file.getFileNameWithoutExtension()
                                                    + "\" in this folder. Do you want to replace it?"))
                 continue;
@@ -288,7 +288,7 @@ namespace zelvora
         // A fresh install has no presets folder until the first save: make it, so that the
         // dialog opens in it. When that fails the user can still save elsewhere.
         if (const auto created = settings.createPresetsFolder(); created.failed())
-            UserDialogs::showMessage (saveDialogTitle, created.getErrorMessage());
+            orbiflux::UserDialogs::showMessage (saveDialogTitle, created.getErrorMessage());
 
         const auto file = choosePresetFile();
 
@@ -302,7 +302,7 @@ namespace zelvora
         {
             // Nothing was saved, so nothing may look as if it had been.
             processor.setCurrentPresetName (previousName);
-            UserDialogs::showMessage (saveDialogTitle,
+            orbiflux::UserDialogs::showMessage (saveDialogTitle,
                                       "The preset could not be saved as \"" + file.getFullPathName() + "\".\n\n"
                                           + orbiflux::PluginSettings::describeWriteFailure (file));
             return;
@@ -336,18 +336,18 @@ namespace zelvora
     {
         if (const auto created = processor.pluginSettings->createPresetsFolder(); created.failed())
         {
-            UserDialogs::showMessage ("Open presets folder", created.getErrorMessage());
+            orbiflux::UserDialogs::showMessage ("Open presets folder", created.getErrorMessage());
             return;
         }
 
-        DesktopLauncher::openFolder (folder);
+        orbiflux::DesktopLauncher::openFolder (folder);
     }
 
     void QV_Orbiflux_Window::deletePreset()
     {
         const juce::File file (presetMenu.presetPaths[presetMenu.currentIndex]);
 
-        if (! UserDialogs::askOkCancel ("Delete preset",
+        if (! orbiflux::UserDialogs::askOkCancel ("Delete preset",
                                 "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?"))
             return;
 
@@ -364,7 +364,7 @@ namespace zelvora
 
     void QV_Orbiflux_Window::resetPreset()
     {
-        if (! UserDialogs::askOkCancel (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
+        if (! orbiflux::UserDialogs::askOkCancel (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
             return;
 
         processor.loadPresetFile (juce::File (presetMenu.presetPaths[presetMenu.currentIndex]));

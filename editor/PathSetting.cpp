@@ -57,12 +57,12 @@ namespace zelvora
         if (button != &browseButton)
             return;
 
-        UserDialogs::FileRequest request;
+        orbiflux::UserDialogs::FileRequest request;
         request.title = "Select new path...";
         request.initialFileOrDirectory = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
         request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
-        const auto chosen = UserDialogs::chooseFile (request);
+        const auto chosen = orbiflux::UserDialogs::chooseFile (request);
 
         if (chosen != juce::File())
             setPath (folderPathWithSeparator (chosen));

@@ -79,7 +79,7 @@ QV_NewsFeedComponent::newsHelpPopupDisplayComponent::~newsHelpPopupDisplayCompon
 //==============================================================================
 QV_NewsFeedComponent::QV_NewsFeedComponent (juce::Colour bellColour)
     : iconColour (bellColour),
-      openLink ([] (const juce::URL& link) { DesktopLauncher::openWebLink (link.toString (true)); })
+      openLink ([] (const juce::URL& link) { orbiflux::DesktopLauncher::openWebLink (link.toString (true)); })
 {
     notification.setVisible (true);
     addAndMakeVisible (notification);
@@ -134,7 +134,7 @@ void QV_NewsFeedComponent::menuItemChosen (int result)
     if (items.isEmpty() || result <= 0)
         return;
 
-    const auto link = safeLinkFor (items[result - 1].url);
+    const auto link = orbiflux::safeLinkFor (items[result - 1].url);
 
     if (link.isNotEmpty() && openLink != nullptr)
         openLink (juce::URL (link));

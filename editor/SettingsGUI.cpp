@@ -171,7 +171,7 @@ namespace zelvora
                 settings->paths = previousPaths;
                 std::tie (settings->newsfeedDisabled, settings->usingLegacyParameters, settings->guiSizeSaved) = previousFlags;
 
-                UserDialogs::showMessage (saveFailureTitle,
+                orbiflux::UserDialogs::showMessage (saveFailureTitle,
                                           "The settings could not be saved as \"" + file.getFullPathName() + "\".\n\n"
                                               + orbiflux::PluginSettings::describeWriteFailure (file));
                 return;
@@ -179,6 +179,6 @@ namespace zelvora
         }
 
         hideWindow();
-        UserDialogs::showMessage (orbiflux::PluginSettings::productName, restartNotice);
+        orbiflux::UserDialogs::showMessage (orbiflux::PluginSettings::productName, restartNotice);
     }
 }

@@ -1,6 +1,6 @@
 #include "editor/UserDialogs.h"
 
-namespace zelvora::UserDialogs
+namespace orbiflux::UserDialogs
 {
     namespace
     {

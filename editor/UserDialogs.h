@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace zelvora
+namespace orbiflux
 {
     // The plug-in's blocking dialogs: native file and folder choosers and native message
     // boxes. Every question the plug-in puts to the user goes through here, so a test can

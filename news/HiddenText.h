@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zelvora
+namespace orbiflux
 {
     // Texts the program keeps out of a plain scan of its binary (the news service's address,
     // endpoint and this plug-in's tag there). This only keeps them from showing up as

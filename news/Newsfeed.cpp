@@ -13,9 +13,9 @@ namespace zelvora
 {
 namespace
 {
-    constexpr auto hiddenBaseAddress = hide ("https://www.zelvora.com/");
-    constexpr auto hiddenEndpoint = hide ("api/newsfeed/v1/items");
-    constexpr auto hiddenSourceTag = hide ("orbiflux");
+    constexpr auto hiddenBaseAddress = orbiflux::hide ("https://www.zelvora.com/");
+    constexpr auto hiddenEndpoint = orbiflux::hide ("api/newsfeed/v1/items");
+    constexpr auto hiddenSourceTag = orbiflux::hide ("orbiflux");
 
     constexpr const char* sharedNewsTag = "news";
     constexpr const char* trackingQuery = "&utm_medium=newsfeed&utm_campaign=plugin_newsfeed";

@@ -65,9 +65,9 @@ namespace orbiflux::test
     // what was asked: every question in `asked` ("file:", "confirm:", "warning:" and its text),
     // the file requests whole, the messages shown as "title|message". Once a list runs out,
     // every further question gets fileAnswer (no file) or okAnswer (Cancel).
-    struct ScriptedDialogs : zelvora::UserDialogs::Responder
+    struct ScriptedDialogs : orbiflux::UserDialogs::Responder
     {
-        juce::File chooseFile (const zelvora::UserDialogs::FileRequest& request) override
+        juce::File chooseFile (const orbiflux::UserDialogs::FileRequest& request) override
         {
             asked.add ("file:" + request.title + "|" + request.filePatterns + "|" + juce::String (request.flags));
             fileRequests.push_back (request);
@@ -102,17 +102,17 @@ namespace orbiflux::test
         juce::File fileAnswer;
         std::deque<bool> answers;
         bool okAnswer = false;
-        std::vector<zelvora::UserDialogs::FileRequest> fileRequests;
+        std::vector<orbiflux::UserDialogs::FileRequest> fileRequests;
         juce::StringArray asked, messages;
     };
 
     // Keeps what the plug-in hands to the desktop (links, folders) instead of opening it.
-    struct LaunchRecorder : zelvora::DesktopLauncher::Capture
+    struct LaunchRecorder : orbiflux::DesktopLauncher::Capture
     {
         void open (const juce::String& target) override { opened.add (target); }
 
         juce::StringArray opened;
-        zelvora::DesktopLauncher::ScopedCapture capture { *this };
+        orbiflux::DesktopLauncher::ScopedCapture capture { *this };
     };
 
     // A colour per frame index, so a rendered pixel names the frame it came from.
@@ -280,6 +280,6 @@ namespace orbiflux::test
         std::unique_ptr<OrbifluxAudioProcessorEditor> editor;
         ScriptedDialogs scriptedDialogs;
         ScriptedDialogs* dialogs = &scriptedDialogs;
-        zelvora::UserDialogs::ScopedResponder responder { scriptedDialogs };
+        orbiflux::UserDialogs::ScopedResponder responder { scriptedDialogs };
     };
 }

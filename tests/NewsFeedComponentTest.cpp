@@ -153,7 +153,7 @@ TEST (NewsBell, OnlyWebLinksLeaveThePlugin)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (zelvora::safeLinkFor (juce::String::fromUTF8 (c.link)), c.safe) << c.link;
+        EXPECT_EQ (orbiflux::safeLinkFor (juce::String::fromUTF8 (c.link)), c.safe) << c.link;
 }
 
 TEST (NewsBell, MenuSeenTwoSecondsAfterOpening)

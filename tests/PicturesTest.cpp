@@ -306,17 +306,17 @@ TEST (Pictures, BackgroundDecodedBesideTheBuildLandsInTheImageCache)
     ASSERT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isNull());
 
     {
-        const auto picture = zelvora::AsyncCachedPicture (data, size).get();
+        const auto picture = orbiflux::AsyncCachedPicture (data, size).get();
         ASSERT_TRUE (picture.isValid());
         EXPECT_EQ (picture.getBounds(), juce::Rectangle<int> (0, 0, 1920, 770));
         EXPECT_EQ (juce::ImageCache::getFromMemory (data, size).getPixelData(), picture.getPixelData());
-        EXPECT_EQ (zelvora::AsyncCachedPicture (data, size).get().getPixelData(), picture.getPixelData());
+        EXPECT_EQ (orbiflux::AsyncCachedPicture (data, size).get().getPixelData(), picture.getPixelData());
     }
 
     // An editor gone before it needed the picture: the worker is waited for, and its picture
     // is not left in the cache.
     juce::ImageCache::releaseUnusedImages();
-    { zelvora::AsyncCachedPicture unused (data, size); }
+    { orbiflux::AsyncCachedPicture unused (data, size); }
     EXPECT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isNull());
 }
 

@@ -40,7 +40,7 @@ namespace
 
         ScopedBaseFolder tree;
         ScriptedDialogs responder;
-        zelvora::UserDialogs::ScopedResponder answers { responder };
+        orbiflux::UserDialogs::ScopedResponder answers { responder };
         PluginSettings settings;
         juce::Component owner;
         std::unique_ptr<QV_SettingsWindow> window;

@@ -373,7 +373,7 @@ TEST (XYScope, GlowMatchesJuceGlowEffect)
         juce::Graphics g (expected);
         reference.applyEffect (expected, g, 1.0f, 0.5f);
     }
-    zelvora::ScopeGlow glow;
+    orbiflux::ScopeGlow glow;
     glow.setGlowProperties (3.0f, juce::Colour (0xff90ee90));
     glow.applyInPlace (actual, 0.5f);
 

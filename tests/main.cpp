@@ -105,11 +105,11 @@ int main (int argc, char** argv)
 
         // Nor does any test open a browser or a file browser: links and folders that a test
         // does not capture itself end here.
-        struct NoDesktop : zelvora::DesktopLauncher::Capture
+        struct NoDesktop : orbiflux::DesktopLauncher::Capture
         {
             void open (const juce::String&) override {}
         } noDesktop;
-        const zelvora::DesktopLauncher::ScopedCapture desktopCapture (noDesktop);
+        const orbiflux::DesktopLauncher::ScopedCapture desktopCapture (noDesktop);
 
         result = RUN_ALL_TESTS();
 

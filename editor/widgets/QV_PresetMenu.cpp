@@ -77,7 +77,7 @@ namespace zelvora
 
     QV_PresetMenu::QV_PresetMenu()
         : juce::ComboBox (juce::String()),
-          revealFolder ([] (const juce::File& folder) { DesktopLauncher::openFolder (folder); })
+          revealFolder ([] (const juce::File& folder) { orbiflux::DesktopLauncher::openFolder (folder); })
     {
     }
 

@@ -54,7 +54,7 @@ namespace zelvora
         juce::Array<juce::Point<double>> trail;  // newest first
         juce::Image scopeImage;
         juce::Colour traceColour { 0xff008000 };
-        ScopeGlow glow;
+        orbiflux::ScopeGlow glow;
 
     private:
         // Each returns the area of the picture that holds anything.

@@ -1,6 +1,6 @@
 #include "editor/widgets/ScopeGlow.h"
 
-namespace zelvora
+namespace orbiflux
 {
     void ScopeGlow::setGlowProperties (float newRadius, juce::Colour newColour)
     {

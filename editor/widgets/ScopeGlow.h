@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace zelvora
+namespace orbiflux
 {
     // The picture juce::GlowEffect gives when it is applied to an image and draws onto that
     // same image (scale 1), at a fraction of its cost. JUCE convolves all four channels of every
