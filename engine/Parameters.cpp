@@ -49,7 +49,6 @@ namespace orbiflux
     const char* const tremoloTypeNamesText =
         "Tube Tremolo|Harmonic Tremolo|Vibrato|Chorus Vibe|Harmonic Vibe|68 Vibe|68 Chorus Vibe";
     const char* const pannerTypeNamesText = "Panner|Leslie|Wow/Flutter";
-}
 
 namespace
 {
@@ -57,6 +56,7 @@ namespace
     {
         return juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String();
     }
+}
 }
 
 QV_NewFloatParameter::QV_NewFloatParameter (OrbifluxAudioProcessor* owner, const orbiflux::ParameterInfo& row)
@@ -98,16 +98,16 @@ juce::String QV_NewFloatParameter::getText (float normalisedValue, int) const
 
     switch (info.kind)
     {
-        case orbiflux::ParameterKind::tremoloType: return nameAt (tremoloTypeNames, truncated);
-        case orbiflux::ParameterKind::pannerType:  return nameAt (pannerTypeNames, truncated);
-        case orbiflux::ParameterKind::wave:        return nameAt (waveNames, truncated);
+        case orbiflux::ParameterKind::tremoloType: return orbiflux::nameAt (tremoloTypeNames, truncated);
+        case orbiflux::ParameterKind::pannerType:  return orbiflux::nameAt (pannerTypeNames, truncated);
+        case orbiflux::ParameterKind::wave:        return orbiflux::nameAt (waveNames, truncated);
 
         case orbiflux::ParameterKind::rate:
             if (! ownerProcessor->syncEnabled.load (std::memory_order_relaxed))
                 return juce::String ((double) plain, 1) + " " + parameterLabel;
 
-            return nameAt (ownerProcessor->noteDivisionNames,
-                           (ownerProcessor->*info.divisionIndex).load (std::memory_order_relaxed));
+            return orbiflux::nameAt (ownerProcessor->noteDivisionNames,
+                                     (ownerProcessor->*info.divisionIndex).load (std::memory_order_relaxed));
 
         case orbiflux::ParameterKind::syncSwitch:
         case orbiflux::ParameterKind::linkSwitch:

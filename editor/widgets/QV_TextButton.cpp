@@ -1,10 +1,15 @@
 #include "editor/widgets/QV_TextButton.h"
 
+namespace orbiflux
+{
 namespace
 {
     constexpr float helpFontHeight = 24.0f;
     constexpr float textAreaFraction = 0.98f;
 }
+}
+
+using namespace orbiflux;
 
 //==============================================================================
 QV_TextButton::QV_TextButtonLAF::QV_TextButtonLAF()

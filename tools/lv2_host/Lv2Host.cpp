@@ -14,7 +14,7 @@
 #include <cstring>
 #include <limits>
 
-namespace lv2host
+namespace orbiflux::lv2host
 {
     namespace
     {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace lv2host
+namespace orbiflux::lv2host
 {
     // URID map and unmap shared by every instance of a world; plug-ins may map from any thread.
     class UridMap

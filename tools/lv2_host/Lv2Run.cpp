@@ -81,7 +81,7 @@ int main (int argc, char** argv)
         }
     }
 
-    lv2host::World world (argv[1]);
+    orbiflux::lv2host::World world (argv[1]);
 
     if (world.plugin() == nullptr)
     {
@@ -109,7 +109,7 @@ int main (int argc, char** argv)
         std::printf ("  %2zu %-40s %-16s [%g, %g] default %g\n", i, p.uri.c_str(), p.label.c_str(), p.minimum, p.maximum, p.defaultValue);
     }
 
-    lv2host::Instance instance (world, rate, block);
+    orbiflux::lv2host::Instance instance (world, rate, block);
 
     if (! instance.valid())
     {
