@@ -64,15 +64,16 @@ namespace
 
 TEST_F (GlyphButtonFixture, HelpShowsAfterItsDelayBelowTheButtonAndGoesOnLeaving)
 {
-    const auto entered = juce::Time::getMillisecondCounter();
     prev.mouseEnter (mouseAt (prev));
+    // The bubble waits for the help delay. That is checked on the timer, not on the clock: JUCE's
+    // timer thread charges a new timer with the time since its own last wake-up, which on a
+    // starved, sanitized build can be a large part of the delay, so the wall-clock wait varies.
     EXPECT_TRUE (prev.isHelpTimerRunning());
+    EXPECT_EQ (prev.helpTimerIntervalMs(), QV_TextButton::helpDelayMs);
     EXPECT_EQ (prev.helpBubble, nullptr);
 
     ASSERT_TRUE (runUntil ([this] { return prev.helpBubble != nullptr; }, 10000));
-    // JUCE's timer thread may charge a new timer with up to its own 100 ms wait (more on a slow,
-    // sanitized build), so a 500 ms help delay can fire somewhat early; it must not be immediate.
-    EXPECT_GE (juce::Time::getMillisecondCounter() - entered, 250u) << "shown after its delay, not at once";
+    EXPECT_FALSE (prev.isHelpTimerRunning()) << "shown once, by its timer";
     auto& bubble = *prev.helpBubble;
     EXPECT_TRUE (bubble.isVisible());
     EXPECT_EQ (bubble.getParentComponent(), &panel);

@@ -44,6 +44,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
 
     bool isHelpTimerRunning() const noexcept   { return isTimerRunning(); }
+    int helpTimerIntervalMs() const noexcept   { return getTimerInterval(); }
 
     juce::String helpText;
     std::unique_ptr<helpPopupDisplayComponent> helpBubble;
