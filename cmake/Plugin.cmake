@@ -40,8 +40,11 @@ juce_add_plugin(Orbiflux
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${ORBIFLUX_FORMATS})
 
+# JUCE_JACK: the Standalone offers JACK beside ALSA (JUCE loads libjack when the device list is
+# scanned, so nothing links it; building needs only its headers, libjack-jackd2-dev).
 set(ORBIFLUX_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
+    JUCE_JACK=1
     JUCE_USE_CURL=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_VST3_CAN_REPLACE_VST2=0

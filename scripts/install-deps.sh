@@ -9,12 +9,13 @@
 set -euo pipefail
 
 # Building and running. juce-modules-source brings JUCE and the -dev packages it builds
-# against (GTK, WebKit, curl, ALSA, X11, FreeType...); the two font packages are embedded
-# into the plug-in by the build.
+# against (GTK, WebKit, curl, ALSA, X11, FreeType...); the JACK headers give the Standalone
+# its JACK device type (libjack itself is loaded only when present); the two font packages
+# are embedded into the plug-in by the build.
 packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source
-    zlib1g-dev libcurl4-gnutls-dev
+    zlib1g-dev libcurl4-gnutls-dev libjack-jackd2-dev
     fonts-roboto-unhinted fonts-font-awesome
 )
 
