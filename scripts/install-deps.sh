@@ -56,8 +56,9 @@ if [ "$(id -u)" -ne 0 ]; then
         exit 1
     fi
     as_root=(sudo)
-    # Asks for the password now, on the terminal, before apt's output goes to the log.
-    sudo -v
+    # Asks for the password now, on the terminal, before apt's output goes to the log; not
+    # at all where sudo needs none (sudo -v would prompt even then, and fail without a terminal).
+    sudo -n true 2> /dev/null || sudo -v
 fi
 
 installed_count() {
