@@ -192,6 +192,46 @@ TEST (PanelPresets, AnExistingPresetIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ (f.parameter (TFREQ).getValue(), 0.375f);
 }
 
+TEST (PanelPresets, AWriteProtectedPresetIsKeptAndTheUserIsToldWhy)
+{
+    EditorFixture f;
+    const auto bright = f.presetFile ("Factory/Bright.zvp");
+    const auto before = orbiflux::test::readFileBytes (bright);
+    ASSERT_TRUE (orbiflux::test::setFileMode (bright, 0444));
+    const auto saveLocation = f.processor->pluginSettings->presetSaveLocation;
+    f.parameter (TFREQ).setValueNotifyingHost (0.375f);
+
+    // The user does want to replace it; only then is the protection met.
+    f.dialogs->files = { bright.withFileExtension ({}) };
+    f.dialogs->answers = { true };
+    click (*f.panel().saveButton);
+
+    ASSERT_EQ (f.dialogs->asked.size(), 3);
+    EXPECT_TRUE (f.dialogs->asked[1].startsWith ("confirm:Save Preset|There is already a preset called \"Bright\"")) << f.dialogs->asked[1];
+    EXPECT_EQ (f.dialogs->asked[2], "warning:Save Preset|The preset could not be saved as \"" + bright.getFullPathName()
+                                        + "\".\n\nThe file is write-protected.");
+    EXPECT_EQ (orbiflux::test::readFileBytes (bright), before);
+    EXPECT_EQ (orbiflux::test::fileMode (bright), 0444);
+
+    // Nothing looks saved: the box, the name and the next dialog's start are as they were.
+    expectSelected (f, 0, "00 - INIT");
+    EXPECT_EQ (f.processor->pluginSettings->presetSaveLocation, saveLocation);
+    EXPECT_EQ (f.parameter (TFREQ).getValue(), 0.375f);
+
+    // Once the user allows writing it again, it is replaced as any other preset.
+    ASSERT_TRUE (orbiflux::test::setFileMode (bright, 0644));
+    f.dialogs->asked.clear();
+    f.dialogs->files = { bright.withFileExtension ({}) };
+    f.dialogs->answers = { true };
+    click (*f.panel().saveButton);
+
+    EXPECT_EQ (f.dialogs->asked.size(), 2) << "no warning";
+    auto xml = juce::parseXML (bright);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getDoubleAttribute ("TremoloFreq"), 0.375);
+    EXPECT_EQ (shownText (f), "Bright");
+}
+
 TEST (PanelPresets, FirstSaveOnAFreshInstallMakesThePresetsFolderAndOpensTheDialogInIt)
 {
     EditorFixture f (juce::StringArray {});
