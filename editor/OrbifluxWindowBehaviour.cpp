@@ -343,8 +343,17 @@ namespace zelvora
         orbiflux::DesktopLauncher::openFolder (folder);
     }
 
+    bool QV_Orbiflux_Window::isPresetSelected() const
+    {
+        return juce::isPositiveAndBelow (presetMenu.currentIndex, presetMenu.presetPaths.size());
+    }
+
     void QV_Orbiflux_Window::deletePreset()
     {
+        // With no preset named there is nothing to delete, and nothing to ask about.
+        if (! isPresetSelected())
+            return;
+
         const juce::File file (presetMenu.presetPaths[presetMenu.currentIndex]);
 
         if (! orbiflux::UserDialogs::askOkCancel ("Delete preset",
@@ -364,6 +373,11 @@ namespace zelvora
 
     void QV_Orbiflux_Window::resetPreset()
     {
+        // With no preset named there is no file to go back to: the edited setting stays, and
+        // so does its mark.
+        if (! isPresetSelected())
+            return;
+
         if (! orbiflux::UserDialogs::askOkCancel (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
             return;
 
