@@ -273,7 +273,7 @@ namespace zelvora
             // may name another file, which must not be replaced unasked.
             if (file != chosen && file.exists()
                 && ! orbiflux::UserDialogs::askOkCancel (saveDialogTitle,
-                                               "There is already a preset called \"" + file.getFileNameWithoutExtension()
+                                               "There is already a preset called \"" + shortenedName (file.getFileNameWithoutExtension())
                                                    + "\" in this folder. Do you want to replace it?"))
                 continue;
 
@@ -357,7 +357,7 @@ namespace zelvora
         const juce::File file (presetMenu.presetPaths[presetMenu.currentIndex]);
 
         if (! orbiflux::UserDialogs::askOkCancel ("Delete preset",
-                                "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?"))
+                                "Do you want to permanently delete " + shortenedName (file.getFileNameWithoutExtension()) + "?"))
             return;
 
         // JUCE counts a file that is not there as deleted; here that is a failure.

@@ -52,6 +52,20 @@ namespace
         const auto la = luminance (a), lb = luminance (b);
         return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
     }
+
+    // The width of the message box the desktop shows for a question or message the plug-in
+    // asked ("kind:title|message"), laid out as the library lays out its native boxes on a
+    // 1920 px wide screen.
+    int messageBoxWidth (const juce::String& asked)
+    {
+        ScopedVirtualDisplay display;
+        const auto question = asked.fromFirstOccurrenceOf (":", false, false);
+        const bool twoButtons = asked.startsWith ("confirm:");
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            question.upToFirstOccurrenceOf ("|", false, false), question.fromFirstOccurrenceOf ("|", false, false),
+            "OK", twoButtons ? "Cancel" : "", {}, juce::MessageBoxIconType::NoIcon, twoButtons ? 2 : 1, nullptr));
+        return box->getWidth();
+    }
 }
 
 TEST (PanelPresets, AFreshInstallReadsDefaultLegiblyAtEverySize)
@@ -497,6 +511,44 @@ TEST (PanelPresets, DeletingSelectsThePreviousPresetOrWrapsToTheLast)
         EXPECT_EQ (f.presetBox().presetPaths.size(), 2);
         expectSelected (f, c.expectedIndex, c.expectedName);
     }
+}
+
+TEST (PanelPresets, LongNamesAreShortenedAlikeInTheDeleteAndSaveMessages)
+{
+    const auto name = juce::String::repeatedString ("Long", 63).dropLastCharacters (2);   // 250 characters
+    ASSERT_EQ (name.length(), 250);
+
+    // A name this long leaves no room for a temporary file beside it: the file is made directly.
+    EditorFixture f (juce::StringArray { "Factory/Short.zvp" });
+    ASSERT_TRUE (f.presetFile ("Factory/" + name + ".zvp").create());
+    restart (f);
+    ASSERT_EQ (f.presetBox().presetNames[0], name);
+    f.presetBox().currentIndex = 0;
+    click (*f.panel().delButton);
+
+    // The name as typed is too long with the extension; then it names a preset that is there.
+    f.dialogs->files = { f.presetFile ("Factory").getChildFile (name + "ab"), f.presetFile ("Factory").getChildFile (name) };
+    click (*f.panel().saveButton);
+
+    ASSERT_EQ (f.dialogs->asked.size(), 6);
+    const auto deleteQuestion = f.dialogs->asked[0], tooLong = f.dialogs->asked[2], replace = f.dialogs->asked[4];
+    ASSERT_TRUE (deleteQuestion.startsWith ("confirm:Delete preset|")) << deleteQuestion;
+    ASSERT_TRUE (tooLong.startsWith ("warning:Save Preset|")) << tooLong;
+    ASSERT_TRUE (replace.startsWith ("confirm:Save Preset|")) << replace;
+
+    // One shortening for all: the name's start and an ellipsis.
+    const auto shown = tooLong.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    EXPECT_TRUE (shown.endsWithChar (0x2026)) << shown;
+    EXPECT_TRUE (name.startsWith (shown.dropLastCharacters (1))) << shown;
+    EXPECT_EQ (deleteQuestion, "confirm:Delete preset|Do you want to permanently delete " + shown + "?");
+    EXPECT_TRUE (replace.contains ("\"" + shown + "\"")) << replace;
+
+    // The library makes a box no wider than a share of the screen and cuts a longer text at
+    // both ends (1394 px here for the whole name); each of these boxes fits its whole text.
+    const auto widest = messageBoxWidth ("confirm:Delete preset|" + juce::String::repeatedString ("W", 1000));
+
+    for (const auto& asked : { deleteQuestion, tooLong, replace })
+        EXPECT_LT (messageBoxWidth (asked), widest) << asked;
 }
 
 TEST (PanelPresets, DeleteDeclinedOrOfTheOnlyPresetKeepsTheSelection)
