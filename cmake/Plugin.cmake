@@ -55,8 +55,12 @@ set(ORBIFLUX_JUCE_BASE_DEFINITIONS
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0)
 
+# JUCE_JACK (read by juce_audio_devices): the Standalone offers JACK beside ALSA. JUCE loads
+# libjack when it looks for devices, so nothing links it; building needs only its headers
+# (libjack-jackd2-dev).
 set(ORBIFLUX_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
+    JUCE_JACK=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
