@@ -10,24 +10,22 @@
 
 #include <juce_graphics/juce_graphics.h>
 #include "OrbifluxVersion.h"
+#include "settings/WindowSizes.h"
 
 namespace orbiflux::layout
 {
     //==========================================================================================
     // The canvas, and the window sizes the logo menu offers (the editor scales the canvas to
     // them with one transform; all three have the canvas's aspect ratio to within a pixel).
+    // The sizes are written in settings/WindowSizes.h, for the settings and the processor too.
     constexpr int canvasWidth = 1920;
     constexpr int canvasHeight = 770;
 
-    struct WindowSize
-    {
-        int width, height;
-    };
-
-    constexpr WindowSize smallWindow { 640, 256 };
-    constexpr WindowSize defaultWindow { 960, 385 };
-    constexpr WindowSize bigWindow { 1440, 577 };
-    constexpr WindowSize windowSizes[] = { smallWindow, defaultWindow, bigWindow };
+    using orbiflux::WindowSize;
+    using orbiflux::smallWindow;
+    using orbiflux::defaultWindow;
+    using orbiflux::bigWindow;
+    using orbiflux::windowSizes;
 
     //==========================================================================================
     // Palette. Translucent variants keep the colour and replace its alpha byte.
