@@ -40,7 +40,9 @@ namespace orbiflux::layout
     inline const juce::Colour lightDimmedColour = lightPanelColour.withAlpha (dimmedAlpha);
 
     inline const juce::Colour presetArrowColour { 0xffececec };
-    inline const juce::Colour scopeTraceColour { 0xff90ee90 };   // also the scope window's graticule
+    inline const juce::Colour dialogColour { 0xff393a3c };       // the about box's and the settings window's panels
+    inline const juce::Colour shadeColour { 0x33000000 };        // dims the panel behind the about box; a menu separator's dark line
+    inline const juce::Colour scopeTraceColour { 0xff90ee90 };   // also its glow and the scope window's graticule
 
     //==========================================================================================
     // Film strips: frames of one size stacked top to bottom, frame 0 at the top, stored as a
