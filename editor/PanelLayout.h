@@ -152,9 +152,6 @@ namespace orbiflux::layout
     inline constexpr GlyphButtonSpec resetGlyph { "resetButton", 0xf01e, "",   false, 24.0f, "Reset Preset",    -2, 0 };
     inline constexpr GlyphButtonSpec hqGlyph    { "hqButton",    0,      "HQ", true,  24.0f, "Oversampling",    -4, 2 };
 
-    inline constexpr const GlyphButtonSpec* glyphButtons[] = { &prevGlyph, &nextGlyph, &saveGlyph, &delGlyph,
-                                                               &randGlyph, &resetGlyph, &hqGlyph };
-
     // The bell reaches above the canvas's top edge, overlapping the delete button's right side.
     inline juce::Rectangle<int> newsBellBounds (juce::Rectangle<int> presetBox)
     {
