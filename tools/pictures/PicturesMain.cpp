@@ -153,7 +153,7 @@ namespace
         }
         g.setColour (colours::cream);
         g.setFont (iconFont ((float) layout::newsBellIconSize));
-        g.drawText (juce::String::charToString ((juce::juce_wchar) 0xf0f3), layout::newsBellBounds (presetBox), juce::Justification::centred);
+        g.drawText (juce::String::charToString (zelvora::QV_NewsFeedComponent::bellGlyph), layout::newsBellBounds (presetBox), juce::Justification::centred);
         g.setFont (regularFont (layout::versionFontHeight));
         g.drawText (layout::versionLabelText(), layout::versionLabelBounds (presetBox), juce::Justification::right);
 
