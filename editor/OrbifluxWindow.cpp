@@ -157,7 +157,6 @@ namespace zelvora
             presetMenu.setColour (id, juce::Colour (0x00000000));
         presetMenu.setColour (juce::ComboBox::arrowColourId, layout::presetArrowColour);
         presetMenu.setColour (juce::ComboBox::textColourId, lightPanelColour);
-        presetMenu.setTextWhenNothingSelected ("Default");
         presetMenu.currentIndex = 0;
         presetMenu.setText (presetMenu.presetNames[0], juce::sendNotificationAsync);
         syncPresetDisplay();

@@ -254,7 +254,7 @@ namespace zelvora
             // may name another file, which must not be replaced unasked.
             if (file != chosen && file.exists()
                 && ! orbiflux::UserDialogs::askOkCancel (saveDialogTitle,
-                                               "There is already a preset called \"" + file.getFileNameWithoutExtension()
+                                               "There is already a preset called \"" + shortenedName (file.getFileNameWithoutExtension())
                                                    + "\" in this folder. Do you want to replace it?"))
                 continue;
 
@@ -324,12 +324,21 @@ namespace zelvora
         orbiflux::DesktopLauncher::openFolder (folder);
     }
 
+    bool QV_Orbiflux_Window::isPresetSelected() const
+    {
+        return juce::isPositiveAndBelow (presetMenu.currentIndex, presetMenu.presetPaths.size());
+    }
+
     void QV_Orbiflux_Window::deletePreset()
     {
+        // With no preset named there is nothing to delete, and nothing to ask about.
+        if (! isPresetSelected())
+            return;
+
         const juce::File file (presetMenu.presetPaths[presetMenu.currentIndex]);
 
         if (! orbiflux::UserDialogs::askOkCancel ("Delete preset",
-                                "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?"))
+                                "Do you want to permanently delete " + shortenedName (file.getFileNameWithoutExtension()) + "?"))
             return;
 
         // JUCE counts a file that is not there as deleted; here that is a failure.
@@ -345,6 +354,11 @@ namespace zelvora
 
     void QV_Orbiflux_Window::resetPreset()
     {
+        // With no preset named there is no file to go back to: the edited setting stays, and
+        // so does its mark.
+        if (! isPresetSelected())
+            return;
+
         if (! orbiflux::UserDialogs::askOkCancel (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
             return;
 

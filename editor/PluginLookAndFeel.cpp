@@ -34,6 +34,7 @@ namespace
     constexpr float textBoxCorner = 6.0f;
     constexpr float menuCorner = 8.0f;
     constexpr float inactiveItemOpacity = 0.3f;
+    constexpr float nothingSelectedTextAlpha = 0.5f;
 
     constexpr juce::uint8 menuAlpha = 0xe6;   // the dark colour behind and on a menu's items
     const juce::Colour bubbleTextColour { 0xd5eeece7 };   // also the bubble's outline
@@ -212,6 +213,22 @@ juce::Font pluginLookAndFeel::getComboBoxFont (juce::ComboBox& box)
         return fontOf (regularTypeface(), presetBoxFontHeight);
 
     return juce::Font (otherComboBoxFontHeight);
+}
+
+void pluginLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // The library takes this text's colour from the look-and-feel, whose combo-box text is
+    // dark; a box that has a text colour of its own (the preset box, light on the dark panel)
+    // must show its placeholder in that colour, dimmed as the library dims it.
+    g.setColour (box.findColour (juce::ComboBox::textColourId, false).withMultipliedAlpha (nothingSelectedTextAlpha));
+
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    g.setFont (font);
+
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getBounds());
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                      label.getMinimumHorizontalScale());
 }
 
 juce::Label* pluginLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)

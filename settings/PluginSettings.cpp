@@ -1,4 +1,5 @@
 #include "settings/PluginSettings.h"
+#include "settings/FileWriting.h"
 #include "settings/XmlReading.h"
 
 #include <cmath>
@@ -179,10 +180,11 @@ void PluginSettings::loadSettings (bool mayStartOver)
             else if (root->getTagName().equalsIgnoreCase (getOlderRootTag()))
             {
                 // Nothing of the old format is carried over: start again from the defaults.
-                // Once only, so a file that keeps coming back cannot loop.
+                // Once only, so a file that keeps coming back cannot loop. A write-protected
+                // file stays, and the defaults hold for this session only.
                 root.reset();
 
-                if (settingsFile.deleteFile() && mayStartOver)
+                if (! isWriteProtected (settingsFile) && settingsFile.deleteFile() && mayStartOver)
                 {
                     loadSettings (false);
                     return;
@@ -300,6 +302,8 @@ juce::Result PluginSettings::couldNotWrite (const juce::File& file)
         reason = ": a folder of that name is in the way";
     else if (! folder.hasWriteAccess())
         reason = ": no permission to write in its folder";
+    else if (isWriteProtected (file))
+        reason = ": the file is write-protected";
 
     return juce::Result::fail ("Could not write " + file.getFullPathName() + reason);
 }
@@ -317,7 +321,7 @@ juce::String PluginSettings::describeWriteFailure (const juce::File& file)
     if (! folder.hasWriteAccess())
         return "There is no permission to write in the folder \"" + folder.getFullPathName() + "\".";
 
-    if (file.existsAsFile() && ! file.hasWriteAccess())
+    if (isWriteProtected (file))
         return "The file is write-protected.";
 
     return "The disk may be full, or another program may be holding the file.";
@@ -363,7 +367,7 @@ juce::Result PluginSettings::saveSettings()
     }
 
     const auto file = getSettingsFile();
-    return root.writeTo (file) ? juce::Result::ok() : couldNotWrite (file);
+    return writeXmlFile (root, file) ? juce::Result::ok() : couldNotWrite (file);
 }
 
 double PluginSettings::getCustomSetting (const juce::String& key, double fallback) const
