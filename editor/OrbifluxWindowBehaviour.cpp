@@ -10,31 +10,10 @@
 
 namespace zelvora
 {
-    namespace
-    {
-        struct LinkItem
-        {
-            int id;
-            const char* address;
-        };
-
-        const LinkItem linkItems[] = {
-            { 1,   "https://www.zelvora.com/" },
-            { 2,   "https://www.zelvora.com/manuals/orbiflux-manual.pdf" },
-            { 100, "https://www.zelvora.com/youtube" },
-            { 101, "https://www.zelvora.com/facebook" },
-            { 102, "https://www.zelvora.com/facebook-group" },
-            { 103, "https://www.zelvora.com/user-area" },
-        };
-    }
-
     juce::String QV_Orbiflux_Window::linkAddressFor (int itemId)
     {
-        for (const auto& item : linkItems)
-            if (item.id == itemId)
-                return item.address;
-
-        return {};
+        const auto* item = orbiflux::controls::findLogoMenuItem (itemId);
+        return item != nullptr && item->action == orbiflux::controls::LogoAction::openLink ? item->address : juce::String();
     }
 
     juce::AudioProcessorParameter* QV_Orbiflux_Window::parameterForKnob (juce::Slider* slider) const
@@ -120,27 +99,29 @@ namespace zelvora
 
     void QV_Orbiflux_Window::chooseLogoMenuItem (int itemId)
     {
-        const auto address = linkAddressFor (itemId);
+        using Action = orbiflux::controls::LogoAction;
 
-        if (address.isNotEmpty())
+        if (const auto* item = orbiflux::controls::findLogoMenuItem (itemId))
         {
-            orbiflux::DesktopLauncher::openWebLink (address);
-        }
-        else if (itemId == 4)
-        {
-            aboutBox.setVisible (true);
-        }
-        else if (itemId == 5)
-        {
-            showSettingsWindow();
-        }
-        else if (itemId >= 203 && itemId <= 205)
-        {
-            const juce::Point<int> sizes[] = { { minWidth, minHeight }, { defaultWidth, defaultHeight }, { maxWidth, maxHeight } };
-            const auto size = sizes[itemId - 203];
+            switch (item->action)
+            {
+                case Action::openLink:
+                    orbiflux::DesktopLauncher::openWebLink (item->address);
+                    break;
 
-            if (auto* editor = getParentComponent())
-                editor->setBounds (editor->getX(), editor->getY(), size.x, size.y);
+                case Action::showAbout:
+                    aboutBox.setVisible (true);
+                    break;
+
+                case Action::showSettings:
+                    showSettingsWindow();
+                    break;
+
+                case Action::resizeWindow:
+                    if (auto* editor = getParentComponent())
+                        editor->setBounds (editor->getX(), editor->getY(), this->*(item->width), this->*(item->height));
+                    break;
+            }
         }
 
         // The box is only a click area: it never keeps a selection.

@@ -297,6 +297,37 @@ TEST (PanelControls, PresetDisplayNamesOnlyAListedPresetOfTheProcessorsName)
     }
 }
 
+// The logo menu as the user sees it: each item's id and text, the lines between its groups and
+// its two submenus, in order.
+TEST (PanelControls, LogoMenuShowsItsItemsInOrder)
+{
+    EditorFixture f;
+
+    std::function<juce::String (const juce::PopupMenu&)> describe = [&describe] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray entries;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.isSeparator)
+                entries.add ("-");
+            else if (item.subMenu != nullptr)
+                entries.add (item.text + " [" + describe (*item.subMenu) + "]");
+            else
+                entries.add (juce::String (item.itemID) + " " + item.text);
+        }
+
+        return entries.joinIntoString (", ");
+    };
+
+    EXPECT_EQ (describe (*f.panel().logoMenu.getRootMenu()),
+               "1 Visit Zelvora Website, 2 Open Online Manual, -, "
+               "Zelvora Online [100 Zelvora YouTube, 101 Facebook Page, 102 Facebook User Group, 103 Zelvora User Area], -, "
+               "4 About, -, 5 Settings, -, Size [203 Small, 204 Default, 205 Big]");
+}
+
 TEST (PanelControls, LogoMenuLinksLeadToTheMakersOwnSite)
 {
     for (int id : { 1, 2, 100, 101, 102, 103 })
