@@ -12,40 +12,14 @@ namespace orbiflux
 {
 namespace
 {
-    constexpr float numSyncSteps = 26.0f;
-
     // A host may send any tempo; beyond this one the synced rates are far past what the LFOs
     // follow anyway (the effect holds them at its limit).
     constexpr double maxHostTempo = 1.0e6;
 
-    // Normalised parameter value as the engine may use it: stored values are passed through
-    // unchanged from hosts and state files, so anything (1.5, -3, infinities, NaN) can arrive.
-    // Out-of-range values count as the nearest end, NaN as the parameter's default.
-    float usableValue (const juce::AudioProcessorParameter* p) noexcept
+    // Every parameter pointer of the processor points to one of its own parameters.
+    const QV_NewFloatParameter& own (const juce::AudioProcessorParameter* p) noexcept
     {
-        const float v = p->getValue();
-
-        if (std::isnan (v))
-            return p->getDefaultValue();
-
-        return juce::jlimit (0.0f, 1.0f, v);
-    }
-
-    float plainValue (const juce::AudioProcessorParameter* p) noexcept
-    {
-        return static_cast<const QV_NewFloatParameter*> (p)->range.convertFrom0to1 (usableValue (p));
-    }
-
-    // Nearest integer, ties to even, clamped into 0..count-1.
-    int roundedIndex (const juce::AudioProcessorParameter* p, int count) noexcept
-    {
-        const auto rounded = (int) std::nearbyint ((double) plainValue (p));
-        return juce::jlimit (0, count - 1, rounded);
-    }
-
-    int syncIndex (const juce::AudioProcessorParameter* p) noexcept
-    {
-        return juce::jlimit (0, orbiflux::numNoteDivisions - 1, (int) (usableValue (p) * numSyncSteps));
+        return *static_cast<const QV_NewFloatParameter*> (p);
     }
 
     // Length of a note division in samples, truncated; 0 when it is shorter than a sample or
@@ -182,7 +156,7 @@ void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextRepla
 void OrbifluxAudioProcessor::updateParameters()
 {
     // HQ is looked at in every call: only a value of 1 switches it on.
-    if (effect.setHq (usableValue (hqParam) >= 1.0f))
+    if (effect.setHq (own (hqParam).getUsableValue() >= 1.0f))
     {
         // The rebuild leaves every parameter value as it was; all that is needed is that the
         // copy below runs for the new rate. (Re-sending the values to the host from here would
@@ -195,20 +169,20 @@ void OrbifluxAudioProcessor::updateParameters()
     if (! parametersChanged.exchange (false, std::memory_order_acq_rel))
         return;
 
-    const bool link = usableValue (linkParam) > 0.5f;
-    const bool sync = usableValue (syncParam) > 0.5f;
+    const bool link = own (linkParam).getUsableValue() > 0.5f;
+    const bool sync = own (syncParam).getUsableValue() > 0.5f;
     linkEnabled.store (link, std::memory_order_relaxed);
     syncEnabled.store (sync, std::memory_order_relaxed);
 
     orbiflux::EffectSettings settings;
     settings.hq = hqActive;
-    settings.tremoloType = roundedIndex (tremoloTypeParam, orbiflux::numTremoloTypes);
-    settings.tremoloWave = roundedIndex (tremoloWaveParam, orbiflux::numWaveShapes);
-    settings.pannerType = roundedIndex (pannerTypeParam, orbiflux::numPannerTypes);
-    settings.pannerWave = roundedIndex (pannerWaveParam, orbiflux::numWaveShapes);
+    settings.tremoloType = own (tremoloTypeParam).getRoundedPlainValue();
+    settings.tremoloWave = own (tremoloWaveParam).getRoundedPlainValue();
+    settings.pannerType = own (pannerTypeParam).getRoundedPlainValue();
+    settings.pannerWave = own (pannerWaveParam).getRoundedPlainValue();
 
-    const int tremoloIndex = syncIndex (tremoloFreqParam);
-    const int pannerIndex = link ? tremoloIndex : syncIndex (pannerFreqParam);
+    const int tremoloIndex = own (tremoloFreqParam).getNoteDivisionIndex();
+    const int pannerIndex = link ? tremoloIndex : own (pannerFreqParam).getNoteDivisionIndex();
     tremoloSyncIndex.store (tremoloIndex, std::memory_order_relaxed);
     pannerSyncIndex.store (pannerIndex, std::memory_order_relaxed);
 
@@ -218,19 +192,19 @@ void OrbifluxAudioProcessor::updateParameters()
                / noteDivisionBeats[index];
     };
 
-    const float tremoloFreeRate = plainValue (tremoloFreqParam);
+    const float tremoloFreeRate = own (tremoloFreqParam).getPlainValue();
     settings.tremoloRate = sync ? syncedRate (tremoloIndex) : tremoloFreeRate;
-    settings.tremoloDepth = usableValue (tremoloDepthParam);
+    settings.tremoloDepth = own (tremoloDepthParam).getUsableValue();
 
     if (sync)
         settings.pannerRate = syncedRate (pannerIndex);
     else
-        settings.pannerRate = link ? tremoloFreeRate : plainValue (pannerFreqParam);
+        settings.pannerRate = link ? tremoloFreeRate : own (pannerFreqParam).getPlainValue();
 
-    settings.pannerDepth = link ? settings.tremoloDepth : usableValue (pannerDepthParam);
-    settings.mix = usableValue (mixParam);
-    settings.inputGainDb = plainValue (inputGainParam);
-    settings.outputGainDb = plainValue (outputGainParam);
+    settings.pannerDepth = link ? settings.tremoloDepth : own (pannerDepthParam).getUsableValue();
+    settings.mix = own (mixParam).getUsableValue();
+    settings.inputGainDb = own (inputGainParam).getPlainValue();
+    settings.outputGainDb = own (outputGainParam).getPlainValue();
 
     effect.update (settings);
 }
