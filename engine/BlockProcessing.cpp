@@ -140,30 +140,9 @@ void OrbifluxAudioProcessor::reset()
     effect.reset();
 }
 
-void OrbifluxAudioProcessor::prepareDsp (double fs)
-{
-    effect.rebuild (fs);
-}
-
-void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    // Latency follows HQ; the host hears of a change from the message thread.
-    publishLatency (latencyForHq());
-    effect.processCore (context);
-}
-
 //==============================================================================
 void OrbifluxAudioProcessor::updateParameters()
 {
-    // HQ is looked at in every call: only a value of 1 switches it on.
-    if (effect.setHq (own (hqParam).getUsableValue() >= 1.0f))
-    {
-        // The rebuild leaves every parameter value as it was; all that is needed is that the
-        // copy below runs for the new rate. (Re-sending the values to the host from here would
-        // take JUCE's listener lock on the audio thread.)
-        parametersChanged.store (true, std::memory_order_release);
-    }
-
     // Cleared before the values are read: a change that lands during the copy raises the flag
     // again and is picked up by the next block instead of being lost.
     if (! parametersChanged.exchange (false, std::memory_order_acq_rel))
@@ -174,8 +153,11 @@ void OrbifluxAudioProcessor::updateParameters()
     linkEnabled.store (link, std::memory_order_relaxed);
     syncEnabled.store (sync, std::memory_order_relaxed);
 
+    // HQ travels with the other values: its change raises the flag as any other does, and the
+    // effect switches (rebuilding for the new rate) before it takes the rest. Only a value of
+    // 1 switches it on.
     orbiflux::EffectSettings settings;
-    settings.hq = hqActive;
+    settings.hq = own (hqParam).getUsableValue() >= 1.0f;
     settings.tremoloType = own (tremoloTypeParam).getRoundedPlainValue();
     settings.tremoloWave = own (tremoloWaveParam).getRoundedPlainValue();
     settings.pannerType = own (pannerTypeParam).getRoundedPlainValue();
@@ -276,10 +258,7 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const bool atSongStart = hostGavePosition && positionInfo.ppqPosition == 0.0;
 
     if (atSongStart && ! wasAtSongStart && sync)
-    {
-        dsp.tremoloLfo.resetPhase();
-        dsp.pannerLfo.resetPhase();
-    }
+        effect.restartLfos();
 
     wasAtSongStart = atSongStart;
 
@@ -316,18 +295,15 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         const auto periodP = divisionPeriod (noteDivisionBeats[pannerSyncIndex.load (std::memory_order_relaxed)], samplesPerBeat);
 
         if (periodT > 0 && positionInfo.timeInSamples % periodT == 0)
-            dsp.tremoloLfo.resetPhase();
+            effect.restartTremoloLfo();
 
         if (periodP > 0 && positionInfo.timeInSamples % periodP == 0)
-            dsp.pannerLfo.resetPhase();
+            effect.restartPannerLfo();
     }
 
     // 6. Transport start, with or without sync.
     if (positionInfo.isPlaying != wasPlaying && positionInfo.isPlaying)
-    {
-        dsp.tremoloLfo.resetPhase();
-        dsp.pannerLfo.resetPhase();
-    }
+        effect.restartLfos();
 
     wasPlaying = positionInfo.isPlaying;
 
