@@ -50,7 +50,7 @@ namespace zelvora
 
         {
             const auto w = (float) xyScope->getWidth(), h = (float) xyScope->getHeight();
-            const float x = processor.dsp.scopeX, y = processor.dsp.scopeY;
+            const auto [x, y] = processor.getScopePoint();
             xyScope->addTrailPoint ({ (double) (x * (w * 0.5f) + w * 0.5f), (double) (h * 0.5f + y * (h * 0.5f)) });
         }
 

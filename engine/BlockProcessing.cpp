@@ -12,40 +12,14 @@ namespace orbiflux
 {
 namespace
 {
-    constexpr float numSyncSteps = 26.0f;
-
     // A host may send any tempo; beyond this one the synced rates are far past what the LFOs
     // follow anyway (the effect holds them at its limit).
     constexpr double maxHostTempo = 1.0e6;
 
-    // Normalised parameter value as the engine may use it: stored values are passed through
-    // unchanged from hosts and state files, so anything (1.5, -3, infinities, NaN) can arrive.
-    // Out-of-range values count as the nearest end, NaN as the parameter's default.
-    float usableValue (const juce::AudioProcessorParameter* p) noexcept
+    // Every parameter pointer of the processor points to one of its own parameters.
+    const QV_NewFloatParameter& own (const juce::AudioProcessorParameter* p) noexcept
     {
-        const float v = p->getValue();
-
-        if (std::isnan (v))
-            return p->getDefaultValue();
-
-        return juce::jlimit (0.0f, 1.0f, v);
-    }
-
-    float plainValue (const juce::AudioProcessorParameter* p) noexcept
-    {
-        return static_cast<const QV_NewFloatParameter*> (p)->range.convertFrom0to1 (usableValue (p));
-    }
-
-    // Nearest integer, ties to even, clamped into 0..count-1.
-    int roundedIndex (const juce::AudioProcessorParameter* p, int count) noexcept
-    {
-        const auto rounded = (int) std::nearbyint ((double) plainValue (p));
-        return juce::jlimit (0, count - 1, rounded);
-    }
-
-    int syncIndex (const juce::AudioProcessorParameter* p) noexcept
-    {
-        return juce::jlimit (0, orbiflux::numNoteDivisions - 1, (int) (usableValue (p) * numSyncSteps));
+        return *static_cast<const QV_NewFloatParameter*> (p);
     }
 
     // Length of a note division in samples, truncated; 0 when it is shorter than a sample or
@@ -166,49 +140,31 @@ void OrbifluxAudioProcessor::reset()
     effect.reset();
 }
 
-void OrbifluxAudioProcessor::prepareDsp (double fs)
-{
-    effect.rebuild (fs);
-}
-
-void OrbifluxAudioProcessor::processEffect (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    // Latency follows HQ; the host hears of a change from the message thread.
-    publishLatency (latencyForHq());
-    effect.processCore (context);
-}
-
 //==============================================================================
 void OrbifluxAudioProcessor::updateParameters()
 {
-    // HQ is looked at in every call: only a value of 1 switches it on.
-    if (effect.setHq (usableValue (hqParam) >= 1.0f))
-    {
-        // The rebuild leaves every parameter value as it was; all that is needed is that the
-        // copy below runs for the new rate. (Re-sending the values to the host from here would
-        // take JUCE's listener lock on the audio thread.)
-        parametersChanged.store (true, std::memory_order_release);
-    }
-
     // Cleared before the values are read: a change that lands during the copy raises the flag
     // again and is picked up by the next block instead of being lost.
     if (! parametersChanged.exchange (false, std::memory_order_acq_rel))
         return;
 
-    const bool link = usableValue (linkParam) > 0.5f;
-    const bool sync = usableValue (syncParam) > 0.5f;
+    const bool link = own (linkParam).getUsableValue() > 0.5f;
+    const bool sync = own (syncParam).getUsableValue() > 0.5f;
     linkEnabled.store (link, std::memory_order_relaxed);
     syncEnabled.store (sync, std::memory_order_relaxed);
 
+    // HQ travels with the other values: its change raises the flag as any other does, and the
+    // effect switches (rebuilding for the new rate) before it takes the rest. Only a value of
+    // 1 switches it on.
     orbiflux::EffectSettings settings;
-    settings.hq = hqActive;
-    settings.tremoloType = roundedIndex (tremoloTypeParam, orbiflux::numTremoloTypes);
-    settings.tremoloWave = roundedIndex (tremoloWaveParam, orbiflux::numWaveShapes);
-    settings.pannerType = roundedIndex (pannerTypeParam, orbiflux::numPannerTypes);
-    settings.pannerWave = roundedIndex (pannerWaveParam, orbiflux::numWaveShapes);
+    settings.hq = own (hqParam).getUsableValue() >= 1.0f;
+    settings.tremoloType = own (tremoloTypeParam).getRoundedPlainValue();
+    settings.tremoloWave = own (tremoloWaveParam).getRoundedPlainValue();
+    settings.pannerType = own (pannerTypeParam).getRoundedPlainValue();
+    settings.pannerWave = own (pannerWaveParam).getRoundedPlainValue();
 
-    const int tremoloIndex = syncIndex (tremoloFreqParam);
-    const int pannerIndex = link ? tremoloIndex : syncIndex (pannerFreqParam);
+    const int tremoloIndex = own (tremoloFreqParam).getNoteDivisionIndex();
+    const int pannerIndex = link ? tremoloIndex : own (pannerFreqParam).getNoteDivisionIndex();
     tremoloSyncIndex.store (tremoloIndex, std::memory_order_relaxed);
     pannerSyncIndex.store (pannerIndex, std::memory_order_relaxed);
 
@@ -218,19 +174,19 @@ void OrbifluxAudioProcessor::updateParameters()
                / noteDivisionBeats[index];
     };
 
-    const float tremoloFreeRate = plainValue (tremoloFreqParam);
+    const float tremoloFreeRate = own (tremoloFreqParam).getPlainValue();
     settings.tremoloRate = sync ? syncedRate (tremoloIndex) : tremoloFreeRate;
-    settings.tremoloDepth = usableValue (tremoloDepthParam);
+    settings.tremoloDepth = own (tremoloDepthParam).getUsableValue();
 
     if (sync)
         settings.pannerRate = syncedRate (pannerIndex);
     else
-        settings.pannerRate = link ? tremoloFreeRate : plainValue (pannerFreqParam);
+        settings.pannerRate = link ? tremoloFreeRate : own (pannerFreqParam).getPlainValue();
 
-    settings.pannerDepth = link ? settings.tremoloDepth : usableValue (pannerDepthParam);
-    settings.mix = usableValue (mixParam);
-    settings.inputGainDb = plainValue (inputGainParam);
-    settings.outputGainDb = plainValue (outputGainParam);
+    settings.pannerDepth = link ? settings.tremoloDepth : own (pannerDepthParam).getUsableValue();
+    settings.mix = own (mixParam).getUsableValue();
+    settings.inputGainDb = own (inputGainParam).getPlainValue();
+    settings.outputGainDb = own (outputGainParam).getPlainValue();
 
     effect.update (settings);
 }
@@ -302,10 +258,7 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const bool atSongStart = hostGavePosition && positionInfo.ppqPosition == 0.0;
 
     if (atSongStart && ! wasAtSongStart && sync)
-    {
-        dsp.tremoloLfo.resetPhase();
-        dsp.pannerLfo.resetPhase();
-    }
+        effect.restartLfos();
 
     wasAtSongStart = atSongStart;
 
@@ -342,18 +295,15 @@ void OrbifluxAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         const auto periodP = divisionPeriod (noteDivisionBeats[pannerSyncIndex.load (std::memory_order_relaxed)], samplesPerBeat);
 
         if (periodT > 0 && positionInfo.timeInSamples % periodT == 0)
-            dsp.tremoloLfo.resetPhase();
+            effect.restartTremoloLfo();
 
         if (periodP > 0 && positionInfo.timeInSamples % periodP == 0)
-            dsp.pannerLfo.resetPhase();
+            effect.restartPannerLfo();
     }
 
     // 6. Transport start, with or without sync.
     if (positionInfo.isPlaying != wasPlaying && positionInfo.isPlaying)
-    {
-        dsp.tremoloLfo.resetPhase();
-        dsp.pannerLfo.resetPhase();
-    }
+        effect.restartLfos();
 
     wasPlaying = positionInfo.isPlaying;
 

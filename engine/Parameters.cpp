@@ -1,6 +1,9 @@
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace orbiflux
 {
     using P = OrbifluxAudioProcessor;
@@ -32,6 +35,16 @@ namespace orbiflux
     }
 
     static_assert (rowsInIndexOrder(), "the table's rows are its host indices in order");
+
+    // The engine takes a type's or a shape's rounded plain value as the index it stands for.
+    constexpr bool indexRange (ParameterIndex index, int count)
+    {
+        return parameterTable[index].rangeStart == 0.0f && parameterTable[index].rangeEnd == (float) (count - 1);
+    }
+
+    static_assert (indexRange (TTYPE, numTremoloTypes) && indexRange (PTYPE, numPannerTypes)
+                       && indexRange (TWAVE, numWaveShapes) && indexRange (PWAVE, numWaveShapes),
+                   "each choice parameter's range spans exactly the indices it picks from");
 
     const char* const noteDivisionText =
         "32x|16x|8x|7x|6x|5x|4x|3x|2x|1/1d|1/1|1/2d|1/2|1/1t|1/4d|1/2t|1/4|1/8d|1/4t|1/8|1/16d|1/8t|1/16|1/32d|1/16t|1/32|1/32t";
@@ -160,7 +173,17 @@ float QV_NewFloatParameter::getRangeStart() const { return range.start; }
 float QV_NewFloatParameter::getRangeEnd() const { return range.end; }
 float QV_NewFloatParameter::getDefaultPlainValue() const { return defaultValue; }
 
-float QV_NewFloatParameter::getPlainValue() const { return range.convertFrom0to1 (getValue()); }
+float QV_NewFloatParameter::getUsableValue() const noexcept
+{
+    const float v = getValue();
+
+    if (std::isnan (v))
+        return getDefaultValue();
+
+    return juce::jlimit (0.0f, 1.0f, v);
+}
+
+float QV_NewFloatParameter::getPlainValue() const { return range.convertFrom0to1 (getUsableValue()); }
 
 int QV_NewFloatParameter::getRoundedPlainValue() const
 {
@@ -178,3 +201,11 @@ void QV_NewFloatParameter::setLocked (bool shouldBeLocked)
 }
 
 bool QV_NewFloatParameter::isLocked() const { return locked; }
+
+int QV_NewFloatParameter::getNoteDivisionIndex() const noexcept
+{
+    // The whole range spans the divisions from the first to the last: only a value of 1
+    // reaches the last one.
+    constexpr auto steps = (float) (std::size (orbiflux::noteDivisionBeatsTable) - 1);
+    return (int) (getUsableValue() * steps);
+}

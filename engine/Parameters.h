@@ -131,6 +131,15 @@ public:
     void setLocked (bool) override;
     bool isLocked() const override;
 
+    // The value as the engine uses it. What is stored comes through unchanged from hosts and
+    // state files, so anything (1.5, -3, infinities, NaN) can arrive: a value outside 0..1
+    // counts as the nearest end, NaN as the default. getPlainValue and getRoundedPlainValue
+    // convert this value, so the plain value always lies in the range.
+    float getUsableValue() const noexcept;
+
+    // For a rate while the tempo sync is on: the note division the value picks.
+    int getNoteDivisionIndex() const noexcept;
+
     juce::NormalisableRange<float> range;
 
 private:

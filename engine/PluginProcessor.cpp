@@ -30,24 +30,12 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
     // closed, so a start-up preset never changes them.
     lastSetStateTimeMs = creationTimeMs - 1000u;
 
-    sampleRate = 44100.0;
-    savingPresetFile = false;
-    parametersChanged = true;
-    tempo = 120;
-    timeSigNumerator = 4;
-    timeSigDenominator = 4;
-    tremoloSyncIndex = 0;
-    pannerSyncIndex = 0;
-    hqActive = false;
-
     for (const auto& row : orbiflux::parameterTable)
     {
         auto* parameter = new QV_NewFloatParameter (this, row);
         this->*row.binding = parameter;
         addParameter (parameter);
     }
-
-    firstPreparePending = true;
 
     for (auto* p : getParameters())
     {
@@ -58,8 +46,6 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
 
     pluginSettings->loadSettings();
     loadInitPreset();
-
-    currentPresetIndex = 0.0f;
 
     // "Disable Newsfeed" means no request at all, and no bell.
     newsfeedProcessor.enabled = ! pluginSettings->newsfeedDisabled;

@@ -48,13 +48,14 @@ public:
                                                 bool idForAudioSuite) const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Block processing; prepareDsp and processEffect hand on to the effect object (effect below).
+    // Block processing: copies changed parameter values into the effect (effect below).
     void updateParameters();
-    void prepareDsp (double dspRate);
 
     // Tells an LV2 host every current value; does nothing under other formats.
     void announceValuesToLv2Host();
-    void processEffect (const juce::dsp::ProcessContextReplacing<float>& context);
+
+    // The modulation point for the editor's scope, as the audio thread last left it.
+    orbiflux::ScopePoint getScopePoint() const noexcept { return effect.scopePoint(); }
 
     // State and presets.
     void createStateXml (juce::XmlElement& element);
@@ -127,11 +128,11 @@ public:
     std::atomic<bool> syncEnabled { false }, linkEnabled { false };
     std::atomic<int> tremoloSyncIndex { 0 }, pannerSyncIndex { 0 };
 
-    // The sound itself; its state shows here under the names the rest of the plug-in reads.
+    // The sound itself. The processor drives it through its operations; the parts of its
+    // state that tests read (and the block frame: host rate and block size) show here under
+    // their own names.
     orbiflux::ModulationEffect effect;
-    juce::AudioBuffer<float>& dryBuffer = effect.dryBuffer;
     orbiflux::ModDelayLine& dryDelayLeft = effect.dryDelayLeft;
-    orbiflux::ModDelayLine& dryDelayRight = effect.dryDelayRight;
     double& sampleRate = effect.sampleRate;
     std::atomic<bool> savingPresetFile { false };
     std::atomic<bool> parametersChanged { true };
@@ -143,7 +144,6 @@ public:
     int& blockSize = effect.blockSize;
     orbiflux::OnePoleSmoother& mixSmoother = effect.mixSmoother;
     orbiflux::OnePoleSmoother& inputGainSmoother = effect.inputGainSmoother;
-    orbiflux::OnePoleSmoother& outputGainSmoother = effect.outputGainSmoother;
     bool wasPlaying = false;
 
     // Host position bookkeeping of processBlock: whether any block has carried a position

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include "engine/PluginProcessor.h"
 
 namespace orbiflux
@@ -200,6 +201,37 @@ TEST_F (ParametersFixture, SetValueStoresAnythingAndRaisesTheFlag)
     gain.convertTo0to1 (12.0f);
     EXPECT_FLOAT_EQ (gain.getValue(), 0.75f);
     EXPECT_FLOAT_EQ (gain.normaliseValue (12.0f, -24.0f, 24.0f), 0.75f);
+}
+
+TEST_F (ParametersFixture, EngineValuesTakeTheNearestEndAndNanAsTheDefault)
+{
+    // What the engine reads of a stored value: hosts and state files pass anything through.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct { const char* id; float stored, usable, plain; int rounded, division; } cases[] = {
+        { "TDEPTH", 1.5f,          1.0f,   100.0f,   100, 26 },
+        { "TDEPTH", -inf,          0.0f,   0.0f,     0,   0 },
+        { "TDEPTH", inf,           1.0f,   100.0f,   100, 26 },
+        { "MIX",    nan,           1.0f,   100.0f,   100, 26 }, // the default: fully wet
+        { "IGAIN",  nan,           0.5f,   0.0f,     0,   13 },
+        { "IGAIN",  7.0f,          1.0f,   24.0f,    24,  26 },
+        { "TTYPE",  1.5f,          1.0f,   6.0f,     6,   26 },
+        { "TTYPE",  2.9f / 6.0f,   2.9f / 6.0f, 2.9f, 3,  12 },
+        { "PWAVE",  -3.0f,         0.0f,   0.0f,     0,   0 },
+        { "TFREQ",  nan,           0.0f,   0.1f,     0,   0 },
+        { "TFREQ",  0.999f,        0.999f, 9.9901f,  10,  25 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = byId (c.id);
+        p.setValue (c.stored);
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.stored));
+        EXPECT_EQ (p.getUsableValue(), c.usable);
+        EXPECT_FLOAT_EQ (p.getPlainValue(), c.plain);
+        EXPECT_EQ (p.getRoundedPlainValue(), c.rounded);
+        EXPECT_EQ (p.getNoteDivisionIndex(), c.division);
+    }
 }
 
 TEST_F (ParametersFixture, RoundedPlainValueTiesToEven)

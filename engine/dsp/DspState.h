@@ -76,7 +76,8 @@ inline void fillSteps (OnePoleSmoother& s, float* out, int n) noexcept
         out[i] = s.step();
 }
 
-// The effect core's state: everything processEffect reads and writes from block to block.
+// The effect core's state: everything ModulationEffect::processCore reads and writes from
+// block to block.
 struct DspState
 {
     double dspSampleRate = 44100.0;

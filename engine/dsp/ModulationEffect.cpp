@@ -60,8 +60,6 @@ namespace
     constexpr int gainChunk = 64;
     constexpr int mainChunk = 64;
 
-    struct ScopePoint { float x, y; };
-
     using ChunkControls = TubeControls<mainChunk>;
 
     // Per-sample values the tremolo pass hands to the panner pass.
@@ -202,7 +200,7 @@ namespace
     void runPannerSection (DspState& d, float* left, float* right, int numSamples, const PannerInputs& in) noexcept
     {
         // Blocks that the current type does not use follow the input or rest (see
-        // processEffect), so that the audio they held is never heard again.
+        // processCore), so that the audio they held is never heard again.
         if (d.pannerType != orbiflux::rotary)
             d.rotary.rest();
 

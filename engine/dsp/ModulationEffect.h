@@ -33,6 +33,10 @@ namespace orbiflux
         bool hq = false;                    // the circuits at twice the rate
     };
 
+    // The latest modulation point: x the panner's, y the tremolo's (inverted), each scaled by
+    // its depth.
+    struct ScopePoint { float x, y; };
+
     // The sound of the plug-in on one or two channels, with nothing of a plug-in around it:
     // input gain, the tremolo and panner sections, output gain, optionally at twice the rate
     // (HQ), and the equal-power dry/wet mix. It knows no parameters, host, tempo or files: the
@@ -79,8 +83,27 @@ namespace orbiflux
         // The rate the circuits run at.
         double dspRate() const noexcept { return hqActive ? sampleRate * 2.0 : sampleRate; }
 
+        // Starts the cycle of the tremolo's or the panner's LFO again, or of both (transport
+        // start, song start, note-division boundaries). The lamp LFOs and the rotary's low
+        // rotor run on.
+        void restartTremoloLfo() noexcept { dsp.tremoloLfo.resetPhase(); }
+        void restartPannerLfo() noexcept { dsp.pannerLfo.resetPhase(); }
+        void restartLfos() noexcept
+        {
+            restartTremoloLfo();
+            restartPannerLfo();
+        }
+
+        // Where the last block left the modulation; safe to read from any thread while blocks
+        // run.
+        ScopePoint scopePoint() const noexcept
+        {
+            return { dsp.scopeX.load (std::memory_order_relaxed), dsp.scopeY.load (std::memory_order_relaxed) };
+        }
+
         //==============================================================================
-        // The state, open to the processor, which shows it under the same names, and to tests.
+        // The state, open to tests, and to the processor, which shows what tests read of it
+        // under the same names.
         std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
         bool hqActive = false;
         DspState dsp;
