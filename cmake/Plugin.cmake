@@ -68,6 +68,7 @@ add_library(orbiflux_dsp STATIC ${ORBIFLUX_DSP_SOURCES})
 
 file(GLOB ORBIFLUX_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/engine/*.cpp"
+    "${PROJECT_SOURCE_DIR}/util/*.cpp"
     "${PROJECT_SOURCE_DIR}/settings/*.cpp"
     "${PROJECT_SOURCE_DIR}/news/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp"

@@ -1,5 +1,5 @@
 #include "engine/PluginProcessor.h"
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 #include "news/HiddenText.h"
 #include "news/WebRequest.h"
 #include "settings/PluginSettings.h"
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 #include "OrbifluxVersion.h"
 
 #include <algorithm>

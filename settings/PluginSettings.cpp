@@ -1,5 +1,5 @@
 #include "settings/PluginSettings.h"
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 
 #include <cmath>
 #include <iterator>

@@ -22,7 +22,7 @@
 #include "engine/dsp/Pi.h"
 #include "dsp/TestSignals.h"
 #include "settings/PluginSettings.h"
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 
 namespace orbiflux::test
 {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
-#include "settings/MessageThreadTimer.h"
+#include "util/MessageThreadTimer.h"
 #include "LocalHttpServer.h"
 #include "GuiTestSupport.h"
 
