@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <cmath>
 #include <cstdio>

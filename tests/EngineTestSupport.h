@@ -3,7 +3,8 @@
 // What the tests below the editor share: a processor in a chosen layout with parameter access
 // by ID, a scriptable play head and block-wise rendering of test signals; the plug-in's folder
 // tree in a temporary folder; scoped environment variables; state blocks and XML files built
-// from their parts; a watchdog for calls that must return.
+// from their parts; a watchdog for calls that must return; the message pump, without any GUI
+// (support/MessagePump.h).
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,6 +24,7 @@
 #include "dsp/TestSignals.h"
 #include "settings/PluginSettings.h"
 #include "util/XmlReading.h"
+#include "MessagePump.h"
 
 namespace orbiflux::test
 {

@@ -7,7 +7,7 @@
 #include "engine/PluginProcessor.h"
 #include "util/MessageThreadTimer.h"
 #include "LocalHttpServer.h"
-#include "GuiTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "news/Newsfeed.h"
 #include "LocalHttpServer.h"
-#include "GuiTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <limits>
 
