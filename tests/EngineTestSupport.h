@@ -21,6 +21,7 @@
 #include <vector>
 #include "engine/PluginProcessor.h"
 #include "engine/dsp/Pi.h"
+#include "dsp/BlockHarness.h"
 #include "dsp/TestSignals.h"
 #include "settings/PluginSettings.h"
 #include "util/XmlReading.h"
@@ -72,15 +73,15 @@ namespace orbiflux::test
         }
     };
 
-    struct Harness
+    // The processor in a layout, driven block by block as a host drives it.
+    struct Harness : orbiflux::test_signals::BlockHarness<Harness>
     {
         std::unique_ptr<OrbifluxAudioProcessor> processor = std::make_unique<OrbifluxAudioProcessor>();
         Layout layout = Layout::stereoStereo;
-        juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
 
         explicit Harness (Layout l = Layout::stereoStereo)
-            : layout (l)
+            : BlockHarness (numInputs (l), numOutputs (l)), layout (l)
         {
             juce::AudioProcessor::BusesLayout buses;
             buses.inputBuses.add (numInputs (l) == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
@@ -102,44 +103,9 @@ namespace orbiflux::test
             set (index, f.range.convertTo0to1 (plain));
         }
 
-        void prepare (double sampleRate, int blockSize)
-        {
-            buffer.setSize (numBufferChannels (layout), blockSize);
-            processor->prepareToPlay (sampleRate, blockSize);
-        }
+        void prepareToRender (double sampleRate, int blockSize) { processor->prepareToPlay (sampleRate, blockSize); }
 
-        // Processes one block whose channel c sample i comes from input (c, i); the block is left
-        // in buffer.
-        void processBlock (int numSamples, const std::function<float (int, int)>& input)
-        {
-            buffer.setSize (numBufferChannels (layout), numSamples, false, false, true);
-
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < numSamples; ++i)
-                    buffer.setSample (c, i, c < numInputs (layout) ? input (c, i) : 0.0f);
-
-            processor->processBlock (buffer, midi);
-        }
-
-        // Renders numSamples in blocks of blockSize; returns the output, channel by channel.
-        // input receives (channel, absolute sample index).
-        std::vector<std::vector<float>> render (int numSamples, int blockSize,
-                                                const std::function<float (int, int)>& input)
-        {
-            std::vector<std::vector<float>> out ((size_t) numOutputs (layout));
-
-            for (int start = 0; start < numSamples; start += blockSize)
-            {
-                const int n = std::min (blockSize, numSamples - start);
-                processBlock (n, [&] (int c, int i) { return input (c, start + i); });
-
-                for (int c = 0; c < numOutputs (layout); ++c)
-                    for (int i = 0; i < n; ++i)
-                        out[(size_t) c].push_back (buffer.getSample (c, i));
-            }
-
-            return out;
-        }
+        void processBuffer() { processor->processBlock (buffer, midi); }
     };
 
     using orbiflux::test_signals::sine;
