@@ -145,22 +145,21 @@ namespace orbiflux::test
         return data.toString();
     }
 
-    // Roots the plug-in's folder tree in a fresh temporary folder for one test and puts the
-    // previous root back afterwards.
+    // Roots the plug-in's folder tree for one scope and puts the previous root back afterwards:
+    // in a fresh temporary folder, deleted at the end, or in a given folder (with File(), where
+    // the plug-in roots it for its users), left as it is.
     struct ScopedBaseFolder
     {
-        ScopedBaseFolder()
-            : folder (juce::File::createTempFile ("orbiflux-tree")),
-              previous (PluginSettings::getBaseFolderOverride())
-        {
-            folder.createDirectory();
-            PluginSettings::setBaseFolderOverride (folder);
-        }
+        ScopedBaseFolder() : ScopedBaseFolder (juce::File::createTempFile ("orbiflux-tree"), true) {}
+
+        explicit ScopedBaseFolder (const juce::File& root) : ScopedBaseFolder (root, false) {}
 
         ~ScopedBaseFolder()
         {
             PluginSettings::setBaseFolderOverride (previous);
-            folder.deleteRecursively();
+
+            if (temporary)
+                folder.deleteRecursively();
         }
 
         juce::File makerFolder() const      { return folder.getChildFile ("Zelvora"); }
@@ -170,6 +169,17 @@ namespace orbiflux::test
 
         const juce::File folder;
         const juce::File previous;
+        const bool temporary;
+
+    private:
+        ScopedBaseFolder (const juce::File& root, bool isTemporary)
+            : folder (root), previous (PluginSettings::getBaseFolderOverride()), temporary (isTemporary)
+        {
+            if (temporary)
+                folder.createDirectory();
+
+            PluginSettings::setBaseFolderOverride (folder);
+        }
 
         JUCE_DECLARE_NON_COPYABLE (ScopedBaseFolder)
     };
@@ -200,23 +210,6 @@ namespace orbiflux::test
         std::optional<std::string> previous;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
-    };
-
-    // Roots the folder tree in the given folder (or, with File(), where the plug-in roots it
-    // for its users) for a scope.
-    struct ScopedBaseFolderOverride
-    {
-        explicit ScopedBaseFolderOverride (const juce::File& folder)
-            : previous (PluginSettings::getBaseFolderOverride())
-        {
-            PluginSettings::setBaseFolderOverride (folder);
-        }
-
-        ~ScopedBaseFolderOverride()     { PluginSettings::setBaseFolderOverride (previous); }
-
-        const juce::File previous;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedBaseFolderOverride)
     };
 
     // A state block as JUCE's copyXmlToBinary lays it out, from its parts.

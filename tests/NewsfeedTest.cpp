@@ -407,8 +407,7 @@ TEST (NewsService, TestProgramsNeverGetTheMakersService)
     }
     {
         ScopedNewsService cleared;
-        const auto previous = PluginSettings::getBaseFolderOverride();
-        PluginSettings::setBaseFolderOverride ({});
+        const ScopedBaseFolder usersTree { juce::File() };
 
         settings.newsBaseAddress = {};
         settings.newsCredential = "reader:s3cret";
@@ -416,8 +415,6 @@ TEST (NewsService, TestProgramsNeverGetTheMakersService)
         settings.newsBaseAddress = "https://news.example/";
         settings.newsEndpoint = "list";
         const auto configured = zelvora::NewsService::fromSettings (settings);
-
-        PluginSettings::setBaseFolderOverride (previous);
 
         EXPECT_EQ (makers.baseAddress, builtIn);
         EXPECT_EQ (makers.endpoint, zelvora::NewsService::getBuiltInEndpoint());
