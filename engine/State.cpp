@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "settings/FileWriting.h"
 #include "util/XmlReading.h"
 
 #include <cmath>
@@ -44,31 +45,6 @@ namespace
 
         value = (float) read;
         return true;
-    }
-
-    // Writes a preset file through a temporary file next to it, which replaces the target only
-    // once the whole text is on disk. The temporary file has a short hidden name of its own:
-    // the preset menu never lists one left behind by a crash, and every name that fits the
-    // file system can be saved (JUCE's temporary file adds some 13 characters to the target's).
-    bool writePresetText (const juce::XmlElement& element, const juce::File& target)
-    {
-        const auto folder = target.getParentDirectory();
-        juce::TemporaryFile temporary (target, folder.getNonexistentChildFile (
-                                                   ".orbiflux-" + juce::String::toHexString (juce::Random().nextInt()), ".tmp", false));
-        {
-            juce::FileOutputStream out (temporary.getFile());
-
-            if (! out.openedOk() || out.getPosition() != 0)
-                return false;
-
-            element.writeTo (out, {});
-            out.flush();
-
-            if (out.getStatus().failed())
-                return false;
-        }
-
-        return temporary.overwriteTargetFileWithTemporary();
     }
 }
 }
@@ -218,7 +194,7 @@ juce::Result OrbifluxAudioProcessor::savePresetFile (const juce::File& presetFil
         savingPresetFile = false;
     }
 
-    if (writePresetText (element, presetFile))
+    if (orbiflux::writeXmlFile (element, presetFile))
         return juce::Result::ok();
 
     // The display must not name a preset that does not exist.

@@ -1,6 +1,7 @@
 #include "news/Newsfeed.h"
 #include "news/HiddenText.h"
 #include "news/WebRequest.h"
+#include "settings/FileWriting.h"
 #include "settings/PluginSettings.h"
 #include "util/XmlReading.h"
 #include "OrbifluxVersion.h"
@@ -241,7 +242,8 @@ void QV_NewsfeedProcessor::writeNewsCache (bool markRead)
         element->setAttribute ("isForThisPlugin", item.isForThisPlugin ? 1 : 0);
     }
 
-    feed.writeTo (juce::File (cachePath));
+    // Best effort, like every write of the cache; one the user has made read-only stays as it is.
+    orbiflux::writeXmlFile (feed, juce::File (cachePath));
 }
 
 void QV_NewsfeedProcessor::loadNewsCache()

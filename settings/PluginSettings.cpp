@@ -1,4 +1,5 @@
 #include "settings/PluginSettings.h"
+#include "settings/FileWriting.h"
 #include "util/XmlReading.h"
 
 #include <cmath>
@@ -46,9 +47,6 @@ namespace
 
     // The four-character plug-in code as the settings file has always spelled it.
     constexpr const char* pluginCodeText = "1148872802";
-
-    constexpr int fallbackWidth = 960;
-    constexpr int fallbackHeight = 540;
 
     int readIntAttribute (const juce::XmlElement& element, const char* name, int fallback)
     {
@@ -182,10 +180,11 @@ void PluginSettings::loadSettings (bool mayStartOver)
             else if (root->getTagName().equalsIgnoreCase (getOlderRootTag()))
             {
                 // Nothing of the old format is carried over: start again from the defaults.
-                // Once only, so a file that keeps coming back cannot loop.
+                // Once only, so a file that keeps coming back cannot loop. A write-protected
+                // file stays, and the defaults hold for this session only.
                 root.reset();
 
-                if (settingsFile.deleteFile() && mayStartOver)
+                if (! isWriteProtected (settingsFile) && settingsFile.deleteFile() && mayStartOver)
                 {
                     loadSettings (false);
                     return;
@@ -255,8 +254,8 @@ void PluginSettings::readSettings (const juce::XmlElement& root)
     paths.irFilesPath = root.getStringAttribute ("irFilesPath", paths.defaultIrFilesPath);
     paths.midiMapsPath = root.getStringAttribute ("midiMapsPath", paths.defaultMidiMapsPath);
 
-    savedWidth = readIntAttribute (root, "savedWidth", fallbackWidth);
-    savedHeight = readIntAttribute (root, "savedHeight", fallbackHeight);
+    savedWidth = readIntAttribute (root, "savedWidth", initialSavedWidth);
+    savedHeight = readIntAttribute (root, "savedHeight", initialSavedHeight);
 
     newsfeedDisabled = root.getBoolAttribute ("newsfeedDisabled", false);
     guiSizeSaved = root.getBoolAttribute ("guiSizeSaved", false);
@@ -303,6 +302,8 @@ juce::Result PluginSettings::couldNotWrite (const juce::File& file)
         reason = ": a folder of that name is in the way";
     else if (! folder.hasWriteAccess())
         reason = ": no permission to write in its folder";
+    else if (isWriteProtected (file))
+        reason = ": the file is write-protected";
 
     return juce::Result::fail ("Could not write " + file.getFullPathName() + reason);
 }
@@ -320,7 +321,7 @@ juce::String PluginSettings::describeWriteFailure (const juce::File& file)
     if (! folder.hasWriteAccess())
         return "There is no permission to write in the folder \"" + folder.getFullPathName() + "\".";
 
-    if (file.existsAsFile() && ! file.hasWriteAccess())
+    if (isWriteProtected (file))
         return "The file is write-protected.";
 
     return "The disk may be full, or another program may be holding the file.";
@@ -366,7 +367,7 @@ juce::Result PluginSettings::saveSettings()
     }
 
     const auto file = getSettingsFile();
-    return root.writeTo (file) ? juce::Result::ok() : couldNotWrite (file);
+    return writeXmlFile (root, file) ? juce::Result::ok() : couldNotWrite (file);
 }
 
 double PluginSettings::getCustomSetting (const juce::String& key, double fallback) const

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 #include "engine/PluginProcessor.h"
 #include "engine/dsp/Pi.h"
 #include "dsp/BlockHarness.h"
@@ -143,6 +144,18 @@ namespace orbiflux::test
         juce::MemoryBlock data;
         file.loadFileAsData (data);
         return data.toString();
+    }
+
+    // A file's permission bits (0644, 0444, ...); -1 when it cannot be looked at.
+    inline int fileMode (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    }
+
+    inline bool setFileMode (const juce::File& file, int mode)
+    {
+        return ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode) == 0;
     }
 
     // Roots the plug-in's folder tree for one scope and puts the previous root back afterwards:

@@ -262,6 +262,29 @@ TEST (Newsfeed, CacheThatCannotBeWrittenLeavesNoUnreadItems)
     EXPECT_TRUE (run.feed.cacheRecords.isEmpty());
 }
 
+// Marking the news read rewrites the cache, but not one the user has made read-only.
+TEST (Newsfeed, WriteProtectedCacheIsKept)
+{
+    ScopedBaseFolder tree;
+    const auto cache = tree.folder.getChildFile ("newsfeed.xml");
+    const auto unread = cacheText ({ { 2, 0, 1 }, { 1, 0, 0 } });
+    ASSERT_TRUE (cache.replaceWithText (unread));
+    ASSERT_TRUE (orbiflux::test::setFileMode (cache, 0444));
+
+    zelvora::QV_NewsfeedProcessor feed;
+    feed.cachePath = cache.getFullPathName();
+    feed.items.add ({ 2, {}, {}, {}, false, true });
+    feed.items.add ({ 1, {}, {}, {}, false, false });
+
+    feed.writeNewsCache (true);
+    EXPECT_EQ (readFileBytes (cache), unread);
+    EXPECT_EQ (orbiflux::test::fileMode (cache), 0444);
+
+    ASSERT_TRUE (orbiflux::test::setFileMode (cache, 0644));
+    feed.writeNewsCache (true);
+    EXPECT_EQ (readFileBytes (cache), cacheText ({ { 2, 1, 1 }, { 1, 1, 0 } }));
+}
+
 TEST (Newsfeed, ReadsCacheFilesOfAnyShape)
 {
     struct Case { const char* what; juce::String text; std::vector<std::array<int, 3>> records; };

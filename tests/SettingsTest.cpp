@@ -9,7 +9,9 @@
 namespace orbiflux
 {
 
+using orbiflux::test::fileMode;
 using orbiflux::test::readFileBytes;
+using orbiflux::test::setFileMode;
 using orbiflux::test::ScopedBaseFolder;
 using orbiflux::test::wrappedXmlFile;
 
@@ -188,11 +190,19 @@ TEST (Settings, SaveResultSaysWhyTheFileWasNotWritten)
     ASSERT_TRUE (inTheWay.getChildFile ("Orbiflux.zvs").createDirectory());
     ASSERT_TRUE (inTheWay.getChildFile ("Orbiflux.zvs/inside").replaceWithText ("kept"));
 
+    // Read-only in a folder that would let it be replaced.
+    const auto guarded = tree.folder.getChildFile ("guarded");
+    const auto guardedFile = guarded.getChildFile ("Orbiflux.zvs");
+    ASSERT_TRUE (guarded.createDirectory());
+    ASSERT_TRUE (guardedFile.replaceWithText ("<kept/>"));
+    ASSERT_TRUE (setFileMode (guardedFile, 0444));
+
     struct Row { juce::File folder; const char* error; };
     const Row rows[] = {
         { tree.settingsFolder(), "" },
         { tree.folder.getChildFile ("missing"), ": its folder does not exist" },
         { inTheWay, ": a folder of that name is in the way" },
+        { guarded, ": the file is write-protected" },
     };
 
     for (const auto& row : rows)
@@ -210,6 +220,44 @@ TEST (Settings, SaveResultSaysWhyTheFileWasNotWritten)
         {
             EXPECT_EQ (result.getErrorMessage(), "Could not write " + file.getFullPathName() + row.error);
         }
+    }
+
+    EXPECT_EQ (readFileBytes (guardedFile), "<kept/>");
+    EXPECT_EQ (fileMode (guardedFile), 0444);
+}
+
+// A settings file the user has made read-only is read, and never rewritten or started over
+// (which would replace it): the defaults or the newer format hold in memory only.
+TEST (Settings, WriteProtectedFileIsReadAndKeptAtStartUp)
+{
+    struct Row { const char* what; juce::String tag; const char* version; int width; const char* status; };
+    const Row rows[] = {
+        { "older version", rootTag, "2", 1000, ": the file is write-protected" },
+        { "older root tag", "1148872802_Plugin_Settings", "3", 960, "" },
+        { "current", rootTag, "3", 1000, "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ScopedBaseFolder tree;
+        auto attributes = defaultAttributes (tree);
+        attributes.set ("settingsVersion", row.version);
+        attributes.set ("savedWidth", "1000");
+        const auto text = settingsFileText (row.tag, attributes);
+        writeSettingsFile (tree, text);
+        ASSERT_TRUE (setFileMode (tree.settingsFile(), 0444));
+
+        const auto s = loadedSettings();
+
+        EXPECT_EQ (s->savedWidth, row.width);
+        EXPECT_EQ (readFileBytes (tree.settingsFile()), text);
+        EXPECT_EQ (fileMode (tree.settingsFile()), 0444);
+
+        if (*row.status == 0)
+            EXPECT_TRUE (s->folderStatus.wasOk()) << s->folderStatus.getErrorMessage();
+        else
+            EXPECT_EQ (s->folderStatus.getErrorMessage(), "Could not write " + tree.settingsFile().getFullPathName() + row.status);
     }
 }
 

@@ -197,6 +197,7 @@ TEST_F (SettingsWindow, FailedSaveSaysWhyAndKeepsTheWindowAsTheUserLeftIt)
     const auto folder = someFolder (tree, "Chosen");
     const auto chosen = folder.getFullPathName() + "/";
     const auto savedPresetsPath = settings.paths.presetsPath;
+    juce::String protectedText;
 
     struct Row
     {
@@ -214,6 +215,15 @@ TEST_F (SettingsWindow, FailedSaveSaysWhyAndKeepsTheWindowAsTheUserLeftIt)
           [&] { tree.settingsFolder().deleteRecursively(); },
           [&] { tree.settingsFolder().createDirectory(); },
           "The folder \"" + tree.settingsFolder().getFullPathName() + "\" does not exist." },
+        { "the file write-protected",
+          [&] { protectedText = orbiflux::test::readFileBytes (file); orbiflux::test::setFileMode (file, 0444); },
+          [&] {
+              // Still the file the user protected, not a new one in its place.
+              EXPECT_EQ (orbiflux::test::readFileBytes (file), protectedText);
+              EXPECT_EQ (orbiflux::test::fileMode (file), 0444);
+              orbiflux::test::setFileMode (file, 0644);
+          },
+          "The file is write-protected." },
     };
 
     for (const auto& row : rows)
