@@ -1,5 +1,5 @@
 #include "engine/PluginProcessor.h"
-#include "settings/FileWriting.h"
+#include "util/FileWriting.h"
 #include "util/XmlReading.h"
 
 #include <cmath>

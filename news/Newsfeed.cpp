@@ -1,7 +1,7 @@
 #include "news/Newsfeed.h"
 #include "news/HiddenText.h"
 #include "news/WebRequest.h"
-#include "settings/FileWriting.h"
+#include "util/FileWriting.h"
 #include "settings/PluginSettings.h"
 #include "util/XmlReading.h"
 #include "OrbifluxVersion.h"

@@ -1,5 +1,5 @@
 #include "settings/PluginSettings.h"
-#include "settings/FileWriting.h"
+#include "util/FileWriting.h"
 #include "util/XmlReading.h"
 
 #include <cmath>
