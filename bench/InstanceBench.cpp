@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 #include "engine/PluginProcessor.h"
-#include "LocalHttpServer.h"
+#include "tests/LocalHttpServer.h"
 
 namespace orbiflux
 {

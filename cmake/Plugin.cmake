@@ -88,6 +88,7 @@ set_source_files_properties(${ORBIFLUX_JUCE_BASE_SOURCES} PROPERTIES HEADER_FILE
 
 file(GLOB ORBIFLUX_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/engine/*.cpp"
+    "${PROJECT_SOURCE_DIR}/util/*.cpp"
     "${PROJECT_SOURCE_DIR}/settings/*.cpp"
     "${PROJECT_SOURCE_DIR}/news/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp"

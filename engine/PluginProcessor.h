@@ -8,7 +8,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/dsp/ModulationEffect.h"
-#include "settings/MessageThreadTimer.h"
+#include "util/MessageThreadTimer.h"
 #include "settings/PluginSettings.h"
 #include "settings/WindowSizes.h"
 #include "news/Newsfeed.h"

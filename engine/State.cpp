@@ -1,6 +1,6 @@
 #include "engine/PluginProcessor.h"
-#include "settings/FileWriting.h"
-#include "settings/XmlReading.h"
+#include "util/FileWriting.h"
+#include "util/XmlReading.h"
 
 #include <cmath>
 #include <limits>

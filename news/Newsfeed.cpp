@@ -1,9 +1,9 @@
 #include "news/Newsfeed.h"
 #include "news/HiddenText.h"
 #include "news/WebRequest.h"
-#include "settings/FileWriting.h"
+#include "util/FileWriting.h"
 #include "settings/PluginSettings.h"
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 #include "OrbifluxVersion.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <memory>
-#include "settings/MessageThreadTimer.h"
+#include "util/MessageThreadTimer.h"
 
 namespace orbiflux { class PluginSettings; }
 

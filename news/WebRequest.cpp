@@ -1,5 +1,5 @@
 #include "news/WebRequest.h"
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 
 #include <curl/curl.h>
 #include <cstring>

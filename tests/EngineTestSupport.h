@@ -3,7 +3,8 @@
 // What the tests below the editor share: a processor in a chosen layout with parameter access
 // by ID, a scriptable play head and block-wise rendering of test signals; the plug-in's folder
 // tree in a temporary folder; scoped environment variables; state blocks and XML files built
-// from their parts; a watchdog for calls that must return.
+// from their parts; a watchdog for calls that must return; the message pump, without any GUI
+// (support/MessagePump.h).
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,9 +22,11 @@
 #include <sys/stat.h>
 #include "engine/PluginProcessor.h"
 #include "engine/dsp/Pi.h"
+#include "dsp/BlockHarness.h"
 #include "dsp/TestSignals.h"
 #include "settings/PluginSettings.h"
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
+#include "MessagePump.h"
 
 namespace orbiflux::test
 {
@@ -71,15 +74,15 @@ namespace orbiflux::test
         }
     };
 
-    struct Harness
+    // The processor in a layout, driven block by block as a host drives it.
+    struct Harness : orbiflux::test_signals::BlockHarness<Harness>
     {
         std::unique_ptr<OrbifluxAudioProcessor> processor = std::make_unique<OrbifluxAudioProcessor>();
         Layout layout = Layout::stereoStereo;
-        juce::AudioBuffer<float> buffer;
         juce::MidiBuffer midi;
 
         explicit Harness (Layout l = Layout::stereoStereo)
-            : layout (l)
+            : BlockHarness (numInputs (l), numOutputs (l)), layout (l)
         {
             juce::AudioProcessor::BusesLayout buses;
             buses.inputBuses.add (numInputs (l) == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
@@ -101,44 +104,9 @@ namespace orbiflux::test
             set (index, f.range.convertTo0to1 (plain));
         }
 
-        void prepare (double sampleRate, int blockSize)
-        {
-            buffer.setSize (numBufferChannels (layout), blockSize);
-            processor->prepareToPlay (sampleRate, blockSize);
-        }
+        void prepareToRender (double sampleRate, int blockSize) { processor->prepareToPlay (sampleRate, blockSize); }
 
-        // Processes one block whose channel c sample i comes from input (c, i); the block is left
-        // in buffer.
-        void processBlock (int numSamples, const std::function<float (int, int)>& input)
-        {
-            buffer.setSize (numBufferChannels (layout), numSamples, false, false, true);
-
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < numSamples; ++i)
-                    buffer.setSample (c, i, c < numInputs (layout) ? input (c, i) : 0.0f);
-
-            processor->processBlock (buffer, midi);
-        }
-
-        // Renders numSamples in blocks of blockSize; returns the output, channel by channel.
-        // input receives (channel, absolute sample index).
-        std::vector<std::vector<float>> render (int numSamples, int blockSize,
-                                                const std::function<float (int, int)>& input)
-        {
-            std::vector<std::vector<float>> out ((size_t) numOutputs (layout));
-
-            for (int start = 0; start < numSamples; start += blockSize)
-            {
-                const int n = std::min (blockSize, numSamples - start);
-                processBlock (n, [&] (int c, int i) { return input (c, start + i); });
-
-                for (int c = 0; c < numOutputs (layout); ++c)
-                    for (int i = 0; i < n; ++i)
-                        out[(size_t) c].push_back (buffer.getSample (c, i));
-            }
-
-            return out;
-        }
+        void processBuffer() { processor->processBlock (buffer, midi); }
     };
 
     using orbiflux::test_signals::sine;
@@ -190,22 +158,21 @@ namespace orbiflux::test
         return ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode) == 0;
     }
 
-    // Roots the plug-in's folder tree in a fresh temporary folder for one test and puts the
-    // previous root back afterwards.
+    // Roots the plug-in's folder tree for one scope and puts the previous root back afterwards:
+    // in a fresh temporary folder, deleted at the end, or in a given folder (with File(), where
+    // the plug-in roots it for its users), left as it is.
     struct ScopedBaseFolder
     {
-        ScopedBaseFolder()
-            : folder (juce::File::createTempFile ("orbiflux-tree")),
-              previous (PluginSettings::getBaseFolderOverride())
-        {
-            folder.createDirectory();
-            PluginSettings::setBaseFolderOverride (folder);
-        }
+        ScopedBaseFolder() : ScopedBaseFolder (juce::File::createTempFile ("orbiflux-tree"), true) {}
+
+        explicit ScopedBaseFolder (const juce::File& root) : ScopedBaseFolder (root, false) {}
 
         ~ScopedBaseFolder()
         {
             PluginSettings::setBaseFolderOverride (previous);
-            folder.deleteRecursively();
+
+            if (temporary)
+                folder.deleteRecursively();
         }
 
         juce::File makerFolder() const      { return folder.getChildFile ("Zelvora"); }
@@ -215,6 +182,17 @@ namespace orbiflux::test
 
         const juce::File folder;
         const juce::File previous;
+        const bool temporary;
+
+    private:
+        ScopedBaseFolder (const juce::File& root, bool isTemporary)
+            : folder (root), previous (PluginSettings::getBaseFolderOverride()), temporary (isTemporary)
+        {
+            if (temporary)
+                folder.createDirectory();
+
+            PluginSettings::setBaseFolderOverride (folder);
+        }
 
         JUCE_DECLARE_NON_COPYABLE (ScopedBaseFolder)
     };
@@ -245,23 +223,6 @@ namespace orbiflux::test
         std::optional<std::string> previous;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedEnvironment)
-    };
-
-    // Roots the folder tree in the given folder (or, with File(), where the plug-in roots it
-    // for its users) for a scope.
-    struct ScopedBaseFolderOverride
-    {
-        explicit ScopedBaseFolderOverride (const juce::File& folder)
-            : previous (PluginSettings::getBaseFolderOverride())
-        {
-            PluginSettings::setBaseFolderOverride (folder);
-        }
-
-        ~ScopedBaseFolderOverride()     { PluginSettings::setBaseFolderOverride (previous); }
-
-        const juce::File previous;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedBaseFolderOverride)
     };
 
     // A state block as JUCE's copyXmlToBinary lays it out, from its parts.

@@ -2,7 +2,7 @@
 // never replaced while every other file is, as a whole.
 
 #include "EngineTestSupport.h"
-#include "settings/FileWriting.h"
+#include "util/FileWriting.h"
 
 namespace orbiflux
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the editor's tests share, on top of EngineTestSupport.h and the message pump, stand-in
-// display and mouse events of support/GuiDriving.h: pictures with known frames, rendering, a
+// What the editor's tests share, on top of EngineTestSupport.h (with the message pump) and the
+// stand-in display and mouse events of support/GuiDriving.h: pictures with known frames, rendering, a
 // graphics context that records what a paint call asks for, pictures saved on request, the
 // plug-in's dialogs and desktop hand-offs answered in the user's place, and a processor over a
 // preset tree of the test's choosing with its editor.

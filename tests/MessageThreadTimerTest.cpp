@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/PluginProcessor.h"
-#include "settings/MessageThreadTimer.h"
+#include "util/MessageThreadTimer.h"
 #include "LocalHttpServer.h"
-#include "GuiTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "news/Newsfeed.h"
 #include "LocalHttpServer.h"
-#include "GuiTestSupport.h"
+#include "EngineTestSupport.h"
 
 #include <limits>
 
@@ -430,8 +430,7 @@ TEST (NewsService, TestProgramsNeverGetTheMakersService)
     }
     {
         ScopedNewsService cleared;
-        const auto previous = PluginSettings::getBaseFolderOverride();
-        PluginSettings::setBaseFolderOverride ({});
+        const ScopedBaseFolder usersTree { juce::File() };
 
         settings.newsBaseAddress = {};
         settings.newsCredential = "reader:s3cret";
@@ -439,8 +438,6 @@ TEST (NewsService, TestProgramsNeverGetTheMakersService)
         settings.newsBaseAddress = "https://news.example/";
         settings.newsEndpoint = "list";
         const auto configured = zelvora::NewsService::fromSettings (settings);
-
-        PluginSettings::setBaseFolderOverride (previous);
 
         EXPECT_EQ (makers.baseAddress, builtIn);
         EXPECT_EQ (makers.endpoint, zelvora::NewsService::getBuiltInEndpoint());

@@ -143,7 +143,7 @@ TEST (Settings, BaseFolderFollowsTheUserDataFolderRulesWithoutOverride)
         { true, dataHome.getFullPathName(), dataHome },
     };
 
-    const orbiflux::test::ScopedBaseFolderOverride noOverride ({});
+    const orbiflux::test::ScopedBaseFolder usersTree { juce::File() };
 
     for (const auto& row : rows)
     {
@@ -166,7 +166,7 @@ TEST (Settings, FolderTreeThatCannotBeWrittenIsReported)
     ScopedBaseFolder tree;
     const auto blocked = tree.folder.getChildFile ("blocked");
     ASSERT_TRUE (blocked.replaceWithText ("in the way"));
-    const orbiflux::test::ScopedBaseFolderOverride blockedBase (blocked);
+    const orbiflux::test::ScopedBaseFolder blockedBase (blocked);
 
     auto s = loadedSettings();
     ASSERT_TRUE (s->folderStatus.failed());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 
 #include <climits>
 #include <functional>

@@ -2,26 +2,6 @@
 
 namespace orbiflux::test
 {
-    void pumpMessages (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    bool runUntil (const std::function<bool()>& done, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            pumpMessages (5);
-        }
-
-        return true;
-    }
-
     ScopedVirtualDisplay::ScopedVirtualDisplay()
     {
         auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());

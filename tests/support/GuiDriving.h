@@ -1,19 +1,13 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <functional>
+#include "MessagePump.h"
 
-// Driving the editor's components without a user or a screen: the message loop, a stand-in
-// display, and mouse events with the library's live modifier state. The tests and the tools
-// that show the widgets at work (the widget gallery) share it.
+// Driving the editor's components without a user or a screen: the message loop (from
+// MessagePump.h), a stand-in display, and mouse events with the library's live modifier state.
+// The tests and the tools that show the widgets at work (the widget gallery) share it.
 namespace orbiflux::test
 {
-    // Lets queued messages (asynchronous notifications, clicks, timers) run for a while.
-    void pumpMessages (int milliseconds = 20);
-
-    // Runs the message loop until `done` holds or `timeoutMs` pass; returns `done`'s last answer.
-    bool runUntil (const std::function<bool()>& done, int timeoutMs = 10000);
-
     // Headless, the library knows no display, and a popup menu cannot place itself without
     // one. Stands in a single 1920 x 1080 display while a test shows menus.
     struct ScopedVirtualDisplay

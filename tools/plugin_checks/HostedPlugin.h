@@ -2,8 +2,8 @@
 
 // What a host does with a built plug-in binary, independent of its format. The VST3 validator
 // implements it on JUCE's VST3 hosting, the LV2 validator on lilv; the checks in
-// HostChecks.cpp run against this interface only, so both formats face the same host
-// behaviour.
+// HostChecks.cpp and HostOrderChecks.cpp run against this interface only, so both formats
+// face the same host behaviour.
 
 #include <cstdint>
 #include <functional>
@@ -90,4 +90,10 @@ namespace orbiflux::checks
 
     // Set by the validator's main() before the checks run.
     Format& currentFormat();
+
+    // A fresh instance of the current format; a failed check when it does not instantiate.
+    std::unique_ptr<HostedPlugin> freshInstance();
+
+    // The host's message thread gets a moment: the format's idle, or else a millisecond's sleep.
+    void idle();
 }

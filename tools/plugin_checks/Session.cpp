@@ -1,8 +1,12 @@
 #include "Session.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 namespace orbiflux::checks
 {
@@ -10,6 +14,21 @@ namespace orbiflux::checks
     {
         static Format format;
         return format;
+    }
+
+    std::unique_ptr<HostedPlugin> freshInstance()
+    {
+        auto plugin = currentFormat().create();
+        EXPECT_NE (plugin, nullptr) << "the plug-in did not instantiate";
+        return plugin;
+    }
+
+    void idle()
+    {
+        if (currentFormat().idle)
+            currentFormat().idle();
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     const char* const parameterNames[numPluginParameters] = {

@@ -1,4 +1,4 @@
-#include "settings/MessageThreadTimer.h"
+#include "util/MessageThreadTimer.h"
 
 #include <mutex>
 

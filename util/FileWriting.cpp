@@ -1,4 +1,4 @@
-#include "settings/FileWriting.h"
+#include "util/FileWriting.h"
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>

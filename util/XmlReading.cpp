@@ -1,4 +1,4 @@
-#include "settings/XmlReading.h"
+#include "util/XmlReading.h"
 
 #include <cstring>
 #include <limits>
