@@ -69,7 +69,7 @@ void pluginLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::
 void pluginLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
                                                const juce::Point<float>&, const juce::Rectangle<float>& body)
 {
-    zelvora::QV_PopupBubble::drawBody (g, bubble, body);
+    PopupBubble::drawBody (g, bubble, body);
 }
 
 void pluginLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

@@ -31,7 +31,7 @@ public:
     };
 
     // The hover help: plain 24-unit text below the button.
-    class helpPopupDisplayComponent : public zelvora::QV_PopupBubble
+    class helpPopupDisplayComponent : public orbiflux::PopupBubble
     {
     public:
         explicit helpPopupDisplayComponent (QV_TextButton& owner);
