@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "OrbifluxBinaryData.h"
 #include "editor/widgets/FilmStripKnob.h"
-#include "editor/widgets/QV_PresetMenu.h"
+#include "editor/widgets/PresetMenu.h"
 #include "engine/PluginProcessor.h"
 
 namespace orbiflux

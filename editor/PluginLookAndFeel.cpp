@@ -1,7 +1,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/PanelLayout.h"
 #include "editor/Typefaces.h"
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 
 namespace orbiflux
 {

@@ -2,10 +2,10 @@
 #include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/Typefaces.h"
-#include "editor/widgets/QV_TextButton.h"
-#include "editor/widgets/QV_ImageButton.h"
-#include "editor/widgets/QV_ComboBox.h"
-#include "editor/widgets/QV_ScaledImage.h"
+#include "editor/widgets/TextButton.h"
+#include "editor/widgets/ImageButton.h"
+#include "editor/widgets/ComboBox.h"
+#include "editor/widgets/ScaledImage.h"
 #include "OrbifluxBinaryData.h"
 
 namespace orbiflux

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/QV_NewsFeedComponent.h"
+#include "editor/NewsFeedComponent.h"
 #include "GuiTestSupport.h"
 
 namespace orbiflux

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 #include "editor/widgets/FilmStrip.h"
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 
 class QV_FloatParameterBase;
 

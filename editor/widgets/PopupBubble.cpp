@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 #include <cmath>
 
 namespace orbiflux

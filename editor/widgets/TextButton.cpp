@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_TextButton.h"
+#include "editor/widgets/TextButton.h"
 
 namespace orbiflux
 {

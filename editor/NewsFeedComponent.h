@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "editor/DesktopLauncher.h"
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 #include "news/Newsfeed.h"
 
 namespace zelvora

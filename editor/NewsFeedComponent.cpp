@@ -1,4 +1,4 @@
-#include "editor/QV_NewsFeedComponent.h"
+#include "editor/NewsFeedComponent.h"
 #include "editor/Typefaces.h"
 
 #include <algorithm>
