@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include "EditorSamples.h"
+#include "editor/PanelLayout.h"
 #include "editor/PluginEditor.h"
 #include "editor/widgets/FilmStrip.h"
 #include "engine/PluginProcessor.h"
@@ -63,6 +64,7 @@ namespace orbiflux
 namespace
 {
     using Clock = std::chrono::steady_clock;
+    namespace layout = orbiflux::layout;
 
     constexpr double benchSampleRate = 48000.0;
     constexpr int benchBlockSize = 256;
@@ -83,9 +85,21 @@ namespace
             && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 
+    // The window benchmarks' argument: the width of the default and of the big window.
+    void atWindowWidths (benchmark::internal::Benchmark* family)
+    {
+        for (const auto size : { layout::defaultWindow, layout::bigWindow })
+            family->Arg (size.width);
+    }
+
+    // The height of the window size that is `width` wide; the default's for any other width.
     int heightForWidth (int width)
     {
-        return width == 1440 ? 577 : (width == 640 ? 256 : 385);
+        for (const auto size : layout::windowSizes)
+            if (size.width == width)
+                return size.height;
+
+        return layout::defaultWindow.height;
     }
 
     // Runs the message loop the way a host does, sleeping until something arrives. (JUCE's
@@ -452,7 +466,8 @@ namespace
         for (auto _ : state)
         {
             big = ! big;
-            editor->setSize (big ? 1440 : 640, big ? 577 : 256);
+            const auto size = big ? layout::bigWindow : layout::smallWindow;
+            editor->setSize (size.width, size.height);
         }
     }
 }
@@ -510,12 +525,12 @@ namespace editorbench
     }
 }
 
-BENCHMARK (EditorFirstOpen)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (EditorFirstOpenJuceReady)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (EditorIdle)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (EditorUnderAutomation)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (EditorWhilePlaying)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (WindowIdle)->Arg (960)->Arg (1440)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorFirstOpen)->Apply (atWindowWidths)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorFirstOpenJuceReady)->Apply (atWindowWidths)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorIdle)->Apply (atWindowWidths)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorUnderAutomation)->Apply (atWindowWidths)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorWhilePlaying)->Apply (atWindowWidths)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (WindowIdle)->Apply (atWindowWidths)->Iterations (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (PictureDecode)->Unit (benchmark::kMillisecond)->DenseRange (0, 6);
 BENCHMARK (EditorResize)->Unit (benchmark::kMicrosecond);
 

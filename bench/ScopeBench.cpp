@@ -193,7 +193,7 @@ namespace
 
 BENCHMARK (scopeTick)->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (scopeTickIdle)->Unit (benchmark::kMicrosecond);
-BENCHMARK (scopeFrame)->ArgNames ({ "width", "mode" })->ArgsProduct ({ { 960, 1440 }, { 0, 1, 2 } })
+BENCHMARK (scopeFrame)->ArgNames ({ "width", "mode" })->ArgsProduct ({ { layout::defaultWindow.width, layout::bigWindow.width }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (glowOnly)->ArgName ("juce")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 

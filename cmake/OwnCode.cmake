@@ -4,7 +4,8 @@
 # - Warnings: every source file that lives in the source tree (not JUCE's modules, not code
 #   generated into the build folder) compiles with -Wall -Wextra -Wshadow, and with -Werror when
 #   ORBIFLUX_WARNINGS_AS_ERRORS is on (the test command's build). JUCE's module folder is a
-#   system include folder for these targets, so warnings inside JUCE's headers stay out.
+#   system include folder for these targets, so warnings inside JUCE's headers stay out (the
+#   DSP's targets have a system folder of their own with part of JUCE, engine/dsp/).
 # - Isolation: every executable with code of ours, and JUCE's LV2 TTL helper, links
 #   IsolatedDataHome.cpp, which roots the plug-in's folder tree in ORBIFLUX_TEST_DATA_HOME
 #   instead of the user's data folder. The plug-in targets themselves (Orbiflux*) never do.
@@ -86,7 +87,10 @@ function(orbiflux_apply_own_code_rules)
             set_property(SOURCE ${own} TARGET_DIRECTORY ${target}
                          APPEND PROPERTY COMPILE_OPTIONS ${ORBIFLUX_OWN_WARNING_FLAGS})
         endif()
-        if(own)
+        # Targets that see only JUCE's modules under the sound (ORBIFLUX_JUCE_BASE_ONLY, see
+        # engine/dsp/CMakeLists.txt) already have those as a system folder, and no other.
+        get_target_property(juce_base_only ${target} ORBIFLUX_JUCE_BASE_ONLY)
+        if(own AND NOT juce_base_only)
             target_include_directories(${target} SYSTEM PRIVATE "${JUCE_MODULES_DIR}")
         endif()
 

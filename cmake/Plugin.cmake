@@ -1,9 +1,10 @@
 # The plug-in in three layers:
-#   orbiflux_dsp   - a static library with the sound alone (engine/dsp/);
+#   orbiflux_dsp   - a static library with the sound alone (engine/dsp/, its own CMakeLists.txt),
+#                    on orbiflux_juce_base: JUCE's core, audio and DSP modules, compiled there;
 #   orbiflux_core  - a static library with the rest of the plug-in's own code;
-#   Orbiflux       - JUCE's plug-in target: JUCE itself and the format wrappers
+#   Orbiflux       - JUCE's plug-in target: the rest of JUCE and the format wrappers
 #                    (VST3, LV2, Standalone, and AAX when an SDK is given), no code of ours.
-# Tests, benchmarks and tools link orbiflux_core (which brings orbiflux_dsp); DSP tests may
+# Tests, benchmarks and tools link orbiflux_core (which brings orbiflux_dsp); the DSP tests
 # link orbiflux_dsp alone.
 
 set(ORBIFLUX_FORMATS VST3 LV2 Standalone)
@@ -40,16 +41,30 @@ juce_add_plugin(Orbiflux
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${ORBIFLUX_FORMATS})
 
+# JUCE's configuration, in two parts. Each flag is read by JUCE's headers or sources, and
+# every file that sees what a flag changes must be compiled with the same value:
+# - the flags read by the modules under the sound (juce_core, juce_audio_basics,
+#   juce_audio_formats, juce_dsp) are set on orbiflux_juce_base (engine/dsp/), which compiles
+#   those modules, and reach every target of the build from there, the plug-in included;
+# - the flags read only by the modules above them (events, GUI, plug-in client) are set here,
+#   on the plug-in target, which compiles those modules, and public for what links it. The DSP
+#   library and its tests do not see these modules at all, so they need none of them.
+set(ORBIFLUX_JUCE_BASE_DEFINITIONS
+    JUCE_USE_CURL=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0)
+
+# JUCE_JACK (read by juce_audio_devices): the Standalone offers JACK beside ALSA. JUCE loads
+# libjack when it looks for devices, so nothing links it; building needs only its headers
+# (libjack-jackd2-dev).
 set(ORBIFLUX_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
+    JUCE_JACK=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_REPORT_APP_USAGE=0)
 
 target_compile_definitions(Orbiflux PUBLIC ${ORBIFLUX_JUCE_DEFINITIONS})
 
@@ -60,11 +75,16 @@ target_compile_definitions(Orbiflux PUBLIC ${ORBIFLUX_JUCE_DEFINITIONS})
 get_target_property(ORBIFLUX_LV2URI Orbiflux JUCE_LV2URI)
 target_compile_definitions(Orbiflux PUBLIC "JucePlugin_LV2URI=\"${ORBIFLUX_LV2URI}\"")
 
-# The sound alone (engine/dsp/): the circuits and the effect object that runs them. It needs
-# JUCE's core, audio and DSP modules and nothing else of the plug-in, so the DSP tests link it
-# without the processor, its settings file, news feed or threads.
-file(GLOB ORBIFLUX_DSP_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/engine/dsp/*.cpp")
-add_library(orbiflux_dsp STATIC ${ORBIFLUX_DSP_SOURCES})
+# The sound alone (engine/dsp/): the circuits and the effect object that runs them, on JUCE's
+# core, audio and DSP modules (orbiflux_juce_base), which are compiled there.
+add_subdirectory("${PROJECT_SOURCE_DIR}/engine/dsp" "${PROJECT_BINARY_DIR}/engine/dsp")
+
+# The plug-in target gets the sources of those JUCE modules again from JUCE's upper modules,
+# which depend on them. For the targets of the top folder, where juce_add_plugin made the
+# plug-in target (the only one there that compiles JUCE), they are only headers: each JUCE
+# module is compiled once, and a program holds one copy of it.
+get_target_property(ORBIFLUX_JUCE_BASE_SOURCES orbiflux_juce_base ORBIFLUX_JUCE_SOURCES)
+set_source_files_properties(${ORBIFLUX_JUCE_BASE_SOURCES} PROPERTIES HEADER_FILE_ONLY TRUE)
 
 file(GLOB ORBIFLUX_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/engine/*.cpp"
@@ -77,25 +97,18 @@ file(GLOB ORBIFLUX_SOURCES CONFIGURE_DEPENDS
 add_library(orbiflux_core STATIC ${ORBIFLUX_SOURCES})
 target_link_libraries(orbiflux_core PUBLIC orbiflux_dsp)
 
-# Everything that includes the engine's headers must agree on this, so it is public.
-if(ORBIFLUX_NO_SSE)
-    target_compile_definitions(orbiflux_dsp PUBLIC ORBIFLUX_NO_SSE=1)
-endif()
-
 # Embedded pictures and fonts (resources/); their header is OrbifluxBinaryData.h.
 add_subdirectory("${PROJECT_SOURCE_DIR}/resources" "${PROJECT_BINARY_DIR}/resources")
 target_link_libraries(orbiflux_core PUBLIC orbiflux_resources)
 
-# Our code sees JUCE exactly as the plug-in target compiles it (module headers, plug-in
-# identity macros, configuration), without compiling JUCE a second time.
-foreach(library orbiflux_dsp orbiflux_core)
-    target_include_directories(${library}
-        PUBLIC "${PROJECT_SOURCE_DIR}"
-        PRIVATE $<TARGET_PROPERTY:Orbiflux,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${library} PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_DEFINITIONS>)
-    target_compile_options(${library} PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_OPTIONS>)
-    target_compile_features(${library} PUBLIC cxx_std_17)
-endforeach()
+# The rest of our code sees JUCE exactly as the plug-in target compiles it (module headers,
+# plug-in identity macros, configuration), without compiling JUCE a second time.
+target_include_directories(orbiflux_core
+    PUBLIC "${PROJECT_SOURCE_DIR}"
+    PRIVATE $<TARGET_PROPERTY:Orbiflux,INCLUDE_DIRECTORIES>)
+target_compile_definitions(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_DEFINITIONS>)
+target_compile_options(orbiflux_core PRIVATE $<TARGET_PROPERTY:Orbiflux,COMPILE_OPTIONS>)
+target_compile_features(orbiflux_core PUBLIC cxx_std_17)
 
 # The version (OrbifluxVersion.h, for every target that links the core) and the build
 # identifier of the about box.
@@ -104,18 +117,17 @@ target_include_directories(orbiflux_core PRIVATE "${ORBIFLUX_GENERATED_DIR}")
 target_link_libraries(orbiflux_core PUBLIC orbiflux_version)
 
 # The two libraries need each other at link time (JUCE calls createPluginFilter, our code
-# calls JUCE); CMake repeats a cycle of static libraries on the link line.
+# calls JUCE); CMake repeats a cycle of static libraries on the link line. JUCE's DSP module
+# comes with orbiflux_core, from orbiflux_juce_base.
 target_link_libraries(Orbiflux
     PRIVATE
         orbiflux_core
         juce::juce_audio_utils
-        juce::juce_dsp
         PkgConfig::ORBIFLUX_ZLIB
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 target_link_libraries(orbiflux_core INTERFACE Orbiflux)
-target_link_libraries(orbiflux_dsp INTERFACE Orbiflux)
 
 # JUCE's LV2 wrapper declares every effect as a plain lv2:Plugin; add the modulator class. It
 # also writes the maker's address as a bare IRI, which hosts resolve to a file in the bundle;

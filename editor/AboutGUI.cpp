@@ -1,4 +1,5 @@
 #include "editor/AboutGUI.h"
+#include "editor/PanelLayout.h"
 #include "editor/Typefaces.h"
 #include "engine/PluginProcessor.h"
 #include "settings/PluginSettings.h"
@@ -12,7 +13,6 @@ namespace zelvora
         constexpr float titleFontHeight = 24.0f;
         constexpr float textFontHeight = 20.0f;
         constexpr float closeFontHeight = 24.0f;
-        const juce::Colour panelColour (0xff393a3c);
         constexpr float cornerSize = 12.0f;
         constexpr float outlineThickness = 3.0f;
 
@@ -112,7 +112,7 @@ namespace zelvora
         const juce::Rectangle<float> r (0.5f, 0.5f,
                                         (float) juce::jmax (0, getWidth() - 1),
                                         (float) juce::jmax (0, getHeight() - 1));
-        g.setColour (panelColour);
+        g.setColour (orbiflux::layout::dialogColour);
         g.fillRoundedRectangle (r, cornerSize);
         g.setColour (juce::Colours::white);
         g.drawRoundedRectangle (r, cornerSize, outlineThickness);

@@ -1,4 +1,5 @@
 #include "editor/NewAboutComponent.h"
+#include "editor/PanelLayout.h"
 
 namespace zelvora
 {
@@ -20,7 +21,7 @@ namespace zelvora
 
     void QV_NewAboutComponent::paint (juce::Graphics& g)
     {
-        g.fillAll (juce::Colour (0x33000000));
+        g.fillAll (orbiflux::layout::shadeColour);
     }
 
     void QV_NewAboutComponent::resized()

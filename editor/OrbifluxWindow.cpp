@@ -46,26 +46,44 @@ namespace zelvora
             return juce::String::charToString (codePoint);
         }
 
-        struct GlyphButton
-        {
-            std::unique_ptr<QV_TextButton> QV_Orbiflux_Window::* member;
-            const layout::GlyphButtonSpec& spec;
-        };
-
-        // In creation order.
-        const GlyphButton glyphButtons[] = {
-            { &QV_Orbiflux_Window::prevButton,  layout::prevGlyph },
-            { &QV_Orbiflux_Window::nextButton,  layout::nextGlyph },
-            { &QV_Orbiflux_Window::saveButton,  layout::saveGlyph },
-            { &QV_Orbiflux_Window::delButton,   layout::delGlyph },
-            { &QV_Orbiflux_Window::randButton,  layout::randGlyph },
-            { &QV_Orbiflux_Window::resetButton, layout::resetGlyph },
-            { &QV_Orbiflux_Window::hqButton,    layout::hqGlyph },
-        };
-
         const juce::Typeface::Ptr& glyphTypeface (const layout::GlyphButtonSpec& spec)
         {
             return spec.bold ? orbiflux::boldTypeface() : orbiflux::iconTypeface();
+        }
+
+        bool sameSubmenu (const char* a, const char* b)
+        {
+            return a == nullptr || b == nullptr ? a == b : std::strcmp (a, b) == 0;
+        }
+
+        // The logo menu's items into its root menu; a submenu goes in once its last item is in.
+        void fillLogoMenu (juce::PopupMenu& root)
+        {
+            juce::PopupMenu submenu;
+            const char* openSubmenu = nullptr;
+
+            const auto closeSubmenu = [&]
+            {
+                if (openSubmenu != nullptr)
+                    root.addSubMenu (openSubmenu, submenu);
+
+                submenu = juce::PopupMenu();
+                openSubmenu = nullptr;
+            };
+
+            for (const auto& item : controls::logoMenuItems)
+            {
+                if (! sameSubmenu (item.submenu, openSubmenu))
+                    closeSubmenu();
+
+                if (item.lineBefore)
+                    root.addSeparator();
+
+                openSubmenu = item.submenu;
+                (openSubmenu != nullptr ? submenu : root).addItem (item.id, item.text);
+            }
+
+            closeSubmenu();
         }
     }
 
@@ -124,29 +142,7 @@ namespace zelvora
             logoMenu.setColour (id, juce::Colour (0x00000000));
         logoMenu.setColour (juce::ComboBox::textColourId, lightPanelColour);
 
-        logoMenu.addItem ("Visit Zelvora Website", 1);
-        logoMenu.addItem ("Open Online Manual", 2);
-        logoMenu.addSeparator();
-        {
-            juce::PopupMenu online;
-            online.addItem (100, "Zelvora YouTube");
-            online.addItem (101, "Facebook Page");
-            online.addItem (102, "Facebook User Group");
-            online.addItem (103, "Zelvora User Area");
-            logoMenu.getRootMenu()->addSubMenu ("Zelvora Online", online);
-        }
-        logoMenu.addSeparator();
-        logoMenu.addItem ("About", 4);
-        logoMenu.addSeparator();
-        logoMenu.addItem ("Settings", 5);
-        logoMenu.addSeparator();
-        {
-            juce::PopupMenu sizes;
-            sizes.addItem (203, "Small");
-            sizes.addItem (204, "Default");
-            sizes.addItem (205, "Big");
-            logoMenu.getRootMenu()->addSubMenu ("Size", sizes);
-        }
+        fillLogoMenu (*logoMenu.getRootMenu());
 
         presetMenu.refreshPresetList (processor.pluginSettings->paths.presetsPath);
         presetMenu.setVisible (true);
@@ -161,7 +157,6 @@ namespace zelvora
             presetMenu.setColour (id, juce::Colour (0x00000000));
         presetMenu.setColour (juce::ComboBox::arrowColourId, layout::presetArrowColour);
         presetMenu.setColour (juce::ComboBox::textColourId, lightPanelColour);
-        presetMenu.setTextWhenNothingSelected ("Default");
         presetMenu.currentIndex = 0;
         presetMenu.setText (presetMenu.presetNames[0], juce::sendNotificationAsync);
         syncPresetDisplay();
@@ -208,7 +203,7 @@ namespace zelvora
 
     void QV_Orbiflux_Window::createGlyphButtons()
     {
-        for (const auto& row : glyphButtons)
+        for (const auto& row : controls::glyphButtons)
         {
             const auto& spec = row.spec;
             auto& button = this->*(row.member);
@@ -317,7 +312,7 @@ namespace zelvora
         presetMenu.setBounds (layout::presetBoxBounds (w));
         const auto preset = presetMenu.getBounds();
 
-        for (const auto& row : glyphButtons)
+        for (const auto& row : controls::glyphButtons)
         {
             auto& button = *(this->*(row.member));
             button.buttonLookAndFeel.buttonFont = orbiflux::fontOf (glyphTypeface (row.spec), row.spec.fontHeight);

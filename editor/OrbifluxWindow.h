@@ -61,6 +61,9 @@ namespace zelvora
 
         static constexpr const char* saveDialogTitle = "Save Preset";
 
+        // The preset box's index while it names no preset.
+        static constexpr int noPresetIndex = -1;
+
         // The logo menu's "Settings": makes the settings window when there is none yet, and
         // shows it.
         void showSettingsWindow();
@@ -112,9 +115,11 @@ namespace zelvora
         void createKnobs();
         void createSwitches();
 
-        // Position of the first preset of that name, or 1 when none has it.
+        // Position of the first preset of that name, or noPresetIndex when none has it.
         int presetIndexForName (const juce::String& name) const;
         void selectPreset (int index);
+        // The box's index names a listed preset.
+        bool isPresetSelected() const;
         void stepPreset (bool forward);
         void savePreset();
         // The save dialog, as often as it takes to get a name that can be saved; File() when

@@ -10,31 +10,10 @@
 
 namespace zelvora
 {
-    namespace
-    {
-        struct LinkItem
-        {
-            int id;
-            const char* address;
-        };
-
-        const LinkItem linkItems[] = {
-            { 1,   "https://www.zelvora.com/" },
-            { 2,   "https://www.zelvora.com/manuals/orbiflux-manual.pdf" },
-            { 100, "https://www.zelvora.com/youtube" },
-            { 101, "https://www.zelvora.com/facebook" },
-            { 102, "https://www.zelvora.com/facebook-group" },
-            { 103, "https://www.zelvora.com/user-area" },
-        };
-    }
-
     juce::String QV_Orbiflux_Window::linkAddressFor (int itemId)
     {
-        for (const auto& item : linkItems)
-            if (item.id == itemId)
-                return item.address;
-
-        return {};
+        const auto* item = orbiflux::controls::findLogoMenuItem (itemId);
+        return item != nullptr && item->action == orbiflux::controls::LogoAction::openLink ? item->address : juce::String();
     }
 
     juce::AudioProcessorParameter* QV_Orbiflux_Window::parameterForKnob (juce::Slider* slider) const
@@ -120,27 +99,29 @@ namespace zelvora
 
     void QV_Orbiflux_Window::chooseLogoMenuItem (int itemId)
     {
-        const auto address = linkAddressFor (itemId);
+        using Action = orbiflux::controls::LogoAction;
 
-        if (address.isNotEmpty())
+        if (const auto* item = orbiflux::controls::findLogoMenuItem (itemId))
         {
-            orbiflux::DesktopLauncher::openWebLink (address);
-        }
-        else if (itemId == 4)
-        {
-            aboutBox.setVisible (true);
-        }
-        else if (itemId == 5)
-        {
-            showSettingsWindow();
-        }
-        else if (itemId >= 203 && itemId <= 205)
-        {
-            const juce::Point<int> sizes[] = { { minWidth, minHeight }, { defaultWidth, defaultHeight }, { maxWidth, maxHeight } };
-            const auto size = sizes[itemId - 203];
+            switch (item->action)
+            {
+                case Action::openLink:
+                    orbiflux::DesktopLauncher::openWebLink (item->address);
+                    break;
 
-            if (auto* editor = getParentComponent())
-                editor->setBounds (editor->getX(), editor->getY(), size.x, size.y);
+                case Action::showAbout:
+                    aboutBox.setVisible (true);
+                    break;
+
+                case Action::showSettings:
+                    showSettingsWindow();
+                    break;
+
+                case Action::resizeWindow:
+                    if (auto* editor = getParentComponent())
+                        editor->setBounds (editor->getX(), editor->getY(), this->*(item->width), this->*(item->height));
+                    break;
+            }
         }
 
         // The box is only a click area: it never keeps a selection.
@@ -273,7 +254,7 @@ namespace zelvora
             // may name another file, which must not be replaced unasked.
             if (file != chosen && file.exists()
                 && ! orbiflux::UserDialogs::askOkCancel (saveDialogTitle,
-                                               "There is already a preset called \"" + file.getFileNameWithoutExtension()
+                                               "There is already a preset called \"" + shortenedName (file.getFileNameWithoutExtension())
                                                    + "\" in this folder. Do you want to replace it?"))
                 continue;
 
@@ -343,12 +324,21 @@ namespace zelvora
         orbiflux::DesktopLauncher::openFolder (folder);
     }
 
+    bool QV_Orbiflux_Window::isPresetSelected() const
+    {
+        return juce::isPositiveAndBelow (presetMenu.currentIndex, presetMenu.presetPaths.size());
+    }
+
     void QV_Orbiflux_Window::deletePreset()
     {
+        // With no preset named there is nothing to delete, and nothing to ask about.
+        if (! isPresetSelected())
+            return;
+
         const juce::File file (presetMenu.presetPaths[presetMenu.currentIndex]);
 
         if (! orbiflux::UserDialogs::askOkCancel ("Delete preset",
-                                "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?"))
+                                "Do you want to permanently delete " + shortenedName (file.getFileNameWithoutExtension()) + "?"))
             return;
 
         // JUCE counts a file that is not there as deleted; here that is a failure.
@@ -364,6 +354,11 @@ namespace zelvora
 
     void QV_Orbiflux_Window::resetPreset()
     {
+        // With no preset named there is no file to go back to: the edited setting stays, and
+        // so does its mark.
+        if (! isPresetSelected())
+            return;
+
         if (! orbiflux::UserDialogs::askOkCancel (hiddenTextHelper.getResetTitle(), hiddenTextHelper.getResetMessage()))
             return;
 

@@ -77,25 +77,26 @@ namespace zelvora
 
     int QV_Orbiflux_Window::presetIndexForName (const juce::String& name) const
     {
+        if (name.isEmpty())
+            return noPresetIndex;
+
         const int index = presetMenu.presetNames.indexOf (name, false);
 
         // presetNames may run past presetPaths after a popup scan; only real entries count.
-        // Position 1, not 0, stands in for a name that is not there.
-        return juce::isPositiveAndBelow (index, presetMenu.presetPaths.size()) ? index : 1;
+        return juce::isPositiveAndBelow (index, presetMenu.presetPaths.size()) ? index : noPresetIndex;
     }
 
     void QV_Orbiflux_Window::syncPresetDisplay()
     {
-        const auto currentName = processor.getCurrentPresetName();
-        const bool initFallback = processor.currentPresetIndex.load() == 0.0f && currentName.isEmpty();
-
-        displayedPresetName = initFallback ? juce::String (orbiflux::PluginSettings::initPresetName) : currentName;
+        // The box names a preset only when the processor's values came from it under that
+        // name. A setting without a name (a fresh instance that found no "00 - INIT", or one
+        // that did not load) or with a name the tree does not hold is no listed preset's:
+        // the box shows its placeholder, and Previous and Next start from the ends of the list.
+        displayedPresetName = processor.getCurrentPresetName();
 
         const int index = presetIndexForName (displayedPresetName);
         processor.currentPresetIndex = (float) index;
         selectPreset (index);
-
-        if (! initFallback)
-            presetMenu.setPresetModified (processor.pluginSettings->presetModified);
+        presetMenu.setPresetModified (processor.pluginSettings->presetModified);
     }
 }

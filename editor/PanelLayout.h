@@ -10,24 +10,22 @@
 
 #include <juce_graphics/juce_graphics.h>
 #include "OrbifluxVersion.h"
+#include "settings/WindowSizes.h"
 
 namespace orbiflux::layout
 {
     //==========================================================================================
     // The canvas, and the window sizes the logo menu offers (the editor scales the canvas to
     // them with one transform; all three have the canvas's aspect ratio to within a pixel).
+    // The sizes are written in settings/WindowSizes.h, for the settings and the processor too.
     constexpr int canvasWidth = 1920;
     constexpr int canvasHeight = 770;
 
-    struct WindowSize
-    {
-        int width, height;
-    };
-
-    constexpr WindowSize smallWindow { 640, 256 };
-    constexpr WindowSize defaultWindow { 960, 385 };
-    constexpr WindowSize bigWindow { 1440, 577 };
-    constexpr WindowSize windowSizes[] = { smallWindow, defaultWindow, bigWindow };
+    using orbiflux::WindowSize;
+    using orbiflux::smallWindow;
+    using orbiflux::defaultWindow;
+    using orbiflux::bigWindow;
+    using orbiflux::windowSizes;
 
     //==========================================================================================
     // Palette. Translucent variants keep the colour and replace its alpha byte.
@@ -42,7 +40,9 @@ namespace orbiflux::layout
     inline const juce::Colour lightDimmedColour = lightPanelColour.withAlpha (dimmedAlpha);
 
     inline const juce::Colour presetArrowColour { 0xffececec };
-    inline const juce::Colour scopeTraceColour { 0xff90ee90 };   // also the scope window's graticule
+    inline const juce::Colour dialogColour { 0xff393a3c };       // the about box's and the settings window's panels
+    inline const juce::Colour shadeColour { 0x33000000 };        // dims the panel behind the about box; a menu separator's dark line
+    inline const juce::Colour scopeTraceColour { 0xff90ee90 };   // also its glow and the scope window's graticule
 
     //==========================================================================================
     // Film strips: frames of one size stacked top to bottom, frame 0 at the top, stored as a
@@ -151,9 +151,6 @@ namespace orbiflux::layout
     inline constexpr GlyphButtonSpec randGlyph  { "randButton",  0xf074, "",   false, 24.0f, "Randomize",       -3, 0 };
     inline constexpr GlyphButtonSpec resetGlyph { "resetButton", 0xf01e, "",   false, 24.0f, "Reset Preset",    -2, 0 };
     inline constexpr GlyphButtonSpec hqGlyph    { "hqButton",    0,      "HQ", true,  24.0f, "Oversampling",    -4, 2 };
-
-    inline constexpr const GlyphButtonSpec* glyphButtons[] = { &prevGlyph, &nextGlyph, &saveGlyph, &delGlyph,
-                                                               &randGlyph, &resetGlyph, &hqGlyph };
 
     // The bell reaches above the canvas's top edge, overlapping the delete button's right side.
     inline juce::Rectangle<int> newsBellBounds (juce::Rectangle<int> presetBox)

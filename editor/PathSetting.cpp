@@ -1,11 +1,11 @@
 #include "editor/PathSetting.h"
+#include "editor/PanelLayout.h"
 #include "editor/UserDialogs.h"
 
 namespace zelvora
 {
     namespace
     {
-        const juce::Colour rowBackground (0xff393a3c);
         constexpr float nameFontHeight = 15.0f;
     }
 
@@ -70,7 +70,7 @@ namespace zelvora
 
     void pathSetting::paint (juce::Graphics& g)
     {
-        g.fillAll (rowBackground);
+        g.fillAll (orbiflux::layout::dialogColour);
     }
 
     void pathSetting::resized()

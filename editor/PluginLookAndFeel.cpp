@@ -34,17 +34,21 @@ namespace
     constexpr float textBoxCorner = 6.0f;
     constexpr float menuCorner = 8.0f;
     constexpr float inactiveItemOpacity = 0.3f;
+    constexpr float nothingSelectedTextAlpha = 0.5f;
+
+    constexpr juce::uint8 menuAlpha = 0xe6;   // the dark colour behind and on a menu's items
+    const juce::Colour bubbleTextColour { 0xd5eeece7 };   // also the bubble's outline
 }
 
 pluginLookAndFeel::pluginLookAndFeel()
 {
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xffe8e0cb));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xe62b302c));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xe62b302c));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffe8e0cb));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, baseLightColour);
+    setColour (juce::PopupMenu::highlightedTextColourId, baseDarkColour.withAlpha (menuAlpha));
+    setColour (juce::PopupMenu::backgroundColourId, baseDarkColour.withAlpha (menuAlpha));
+    setColour (juce::PopupMenu::textColourId, baseLightColour);
     setColour (juce::BubbleComponent::backgroundColourId, juce::Colour (0xd525251d));
-    setColour (juce::BubbleComponent::outlineColourId, juce::Colour (0xd5eeece7));
-    setColour (juce::TooltipWindow::textColourId, juce::Colour (0xd5eeece7));
+    setColour (juce::BubbleComponent::outlineColourId, bubbleTextColour);
+    setColour (juce::TooltipWindow::textColourId, bubbleTextColour);
     setColour (juce::TextEditor::highlightColourId, juce::Colour (0xffdedddd));
     setColour (juce::TextEditor::outlineColourId, orbiflux::layout::darkPanelColour);
 }
@@ -87,7 +91,7 @@ void pluginLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     {
         auto r = area.reduced (5, 0);
         r.removeFromTop (r.getHeight() / 2 - 1);
-        g.setColour (juce::Colour (0x33000000));
+        g.setColour (orbiflux::layout::shadeColour);
         g.fillRect (r.removeFromTop (1));
         g.setColour (juce::Colour (0x66ffffff));
         g.fillRect (r.removeFromTop (1));
@@ -209,6 +213,22 @@ juce::Font pluginLookAndFeel::getComboBoxFont (juce::ComboBox& box)
         return fontOf (regularTypeface(), presetBoxFontHeight);
 
     return juce::Font (otherComboBoxFontHeight);
+}
+
+void pluginLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // The library takes this text's colour from the look-and-feel, whose combo-box text is
+    // dark; a box that has a text colour of its own (the preset box, light on the dark panel)
+    // must show its placeholder in that colour, dimmed as the library dims it.
+    g.setColour (box.findColour (juce::ComboBox::textColourId, false).withMultipliedAlpha (nothingSelectedTextAlpha));
+
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    g.setFont (font);
+
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getBounds());
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
+                      label.getMinimumHorizontalScale());
 }
 
 juce::Label* pluginLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)

@@ -1,4 +1,5 @@
 #include "editor/SettingsGUI.h"
+#include "editor/PanelLayout.h"
 #include "settings/PluginSettings.h"
 #include "editor/UserDialogs.h"
 
@@ -8,7 +9,6 @@ namespace zelvora
 {
     namespace
     {
-        const juce::Colour contentBackground (0xff393a3c);
         const char* const restartNotice = "Please, restart your DAW to apply the new saved settings.";
         const char* const saveFailureTitle = "Save Settings";
 
@@ -113,7 +113,7 @@ namespace zelvora
 
     void SettingsGUI::paint (juce::Graphics& g)
     {
-        g.fillAll (contentBackground);
+        g.fillAll (orbiflux::layout::dialogColour);
     }
 
     void SettingsGUI::resized()

@@ -30,8 +30,6 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
     // closed, so a start-up preset never changes them.
     lastSetStateTimeMs = creationTimeMs - 1000u;
 
-    editorWidth = 960;
-    editorHeight = 385;
     sampleRate = 44100.0;
     savingPresetFile = false;
     parametersChanged = true;

@@ -10,6 +10,7 @@
 #include "engine/dsp/ModulationEffect.h"
 #include "settings/MessageThreadTimer.h"
 #include "settings/PluginSettings.h"
+#include "settings/WindowSizes.h"
 #include "news/Newsfeed.h"
 #include "OrbifluxVersion.h"
 
@@ -101,7 +102,7 @@ public:
     // built on another thread. Never taken on the audio thread.
     juce::CriticalSection stateLock;
     juce::String currentPresetName;
-    std::atomic<int> editorWidth { 960 }, editorHeight { 385 };
+    std::atomic<int> editorWidth { orbiflux::defaultWindow.width }, editorHeight { orbiflux::defaultWindow.height };
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;
     int tempo = 120;
     int timeSigNumerator = 4, timeSigDenominator = 4;

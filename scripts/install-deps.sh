@@ -9,12 +9,13 @@
 set -euo pipefail
 
 # Building and running. juce-modules-source brings JUCE and the -dev packages it builds
-# against (GTK, WebKit, curl, ALSA, X11, FreeType...); the two font packages are embedded
-# into the plug-in by the build.
+# against (GTK, WebKit, curl, ALSA, X11, FreeType...); the JACK headers give the Standalone
+# its JACK device type (libjack itself is loaded only when present); the two font packages
+# are embedded into the plug-in by the build.
 packages=(
     build-essential cmake ninja-build pkg-config
     juce-modules-source
-    zlib1g-dev libcurl4-gnutls-dev
+    zlib1g-dev libcurl4-gnutls-dev libjack-jackd2-dev
     fonts-roboto-unhinted fonts-font-awesome
 )
 
@@ -55,8 +56,9 @@ if [ "$(id -u)" -ne 0 ]; then
         exit 1
     fi
     as_root=(sudo)
-    # Asks for the password now, on the terminal, before apt's output goes to the log.
-    sudo -v
+    # Asks for the password now, on the terminal, before apt's output goes to the log; not
+    # at all where sudo needs none (sudo -v would prompt even then, and fail without a terminal).
+    sudo -n true 2> /dev/null || sudo -v
 fi
 
 installed_count() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test headless: the suite and the validators of the built
-# VST3 and LV2, the suite again with the engine's portable code, then the suite and the
+# Checks the layers drawn in README.md, then builds everything and runs every test headless:
+# the suite and the validators of the built VST3 and LV2, the suite again with the engine's portable code, then the suite and the
 # validators under AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target over
 # its committed seeds. Ends with one line of counts.
 #
@@ -13,6 +13,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORBIFLUX_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 source "$root/scripts/build-env.sh"
+
+# The layers drawn in README.md, before anything is built: a file that includes a folder drawn
+# above its own fails the run at once.
+bash "$root/scripts/check-layers.sh" "$root"
 
 "$root/scripts/install-deps.sh" --tests
 

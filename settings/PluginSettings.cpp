@@ -48,9 +48,6 @@ namespace
     // The four-character plug-in code as the settings file has always spelled it.
     constexpr const char* pluginCodeText = "1148872802";
 
-    constexpr int fallbackWidth = 960;
-    constexpr int fallbackHeight = 540;
-
     int readIntAttribute (const juce::XmlElement& element, const char* name, int fallback)
     {
         return element.hasAttribute (name) ? orbiflux::readLeadingInt (element.getStringAttribute (name))
@@ -257,8 +254,8 @@ void PluginSettings::readSettings (const juce::XmlElement& root)
     paths.irFilesPath = root.getStringAttribute ("irFilesPath", paths.defaultIrFilesPath);
     paths.midiMapsPath = root.getStringAttribute ("midiMapsPath", paths.defaultMidiMapsPath);
 
-    savedWidth = readIntAttribute (root, "savedWidth", fallbackWidth);
-    savedHeight = readIntAttribute (root, "savedHeight", fallbackHeight);
+    savedWidth = readIntAttribute (root, "savedWidth", initialSavedWidth);
+    savedHeight = readIntAttribute (root, "savedHeight", initialSavedHeight);
 
     newsfeedDisabled = root.getBoolAttribute ("newsfeedDisabled", false);
     guiSizeSaved = root.getBoolAttribute ("guiSizeSaved", false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "settings/WindowSizes.h"
 
 namespace orbiflux
 {
@@ -102,11 +103,17 @@ public:
     static constexpr const char* presetFileExtension = ".zvp";
     static constexpr const char* initPresetName = "00 - INIT";
 
+    // The size kept for "Save GUI Size" until the editor has stored one, also what a settings
+    // file without one reads as: the default window's width, at a height that is none of the
+    // window's sizes but what the settings file has always said.
+    static constexpr int initialSavedWidth = defaultWindow.width;
+    static constexpr int initialSavedHeight = 540;
+
     PluginPaths paths;
     int settingsVersion = 3;
     int loadedSettingsVersion = 0;
-    int savedWidth = 960;
-    int savedHeight = 540;
+    int savedWidth = initialSavedWidth;
+    int savedHeight = initialSavedHeight;
     juce::String settingsFileName;
     juce::File presetSaveLocation;
     juce::File initPresetFile;

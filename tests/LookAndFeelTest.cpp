@@ -279,6 +279,40 @@ TEST (LookAndFeel, ComboBoxIsAFlatBoxWithOutline)
     box.setLookAndFeel (nullptr);
 }
 
+TEST (LookAndFeel, TextWhenNothingSelectedIsTheBoxsOwnTextColourDimmed)
+{
+    // The look-and-feel's own combo-box text colour is dark; a box with a light one of its own
+    // must show its placeholder light.
+    pluginLookAndFeel lf;
+    juce::ComboBox box ("presetMenu");
+    box.setLookAndFeel (&lf);
+    box.setBounds (0, 0, 450, 54);
+    for (const auto id : { juce::ComboBox::backgroundColourId, juce::ComboBox::outlineColourId })
+        box.setColour (id, juce::Colours::transparentBlack);
+    box.setTextWhenNothingSelected ("Default");
+
+    for (const auto colour : { juce::Colour (0xfff6f3ed), juce::Colour (0xff20c040) })
+    {
+        box.setColour (juce::ComboBox::textColourId, colour);
+        const auto image = render (box);
+
+        // The text's most opaque pixel: the colour at half alpha.
+        juce::Colour strongest;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > strongest.getAlpha())
+                    strongest = image.getPixelAt (x, y);
+
+        EXPECT_NEAR (strongest.getAlpha(), 128, 2);
+        EXPECT_NEAR (strongest.getRed(), colour.getRed(), 3);
+        EXPECT_NEAR (strongest.getGreen(), colour.getGreen(), 3);
+        EXPECT_NEAR (strongest.getBlue(), colour.getBlue(), 3);
+        EXPECT_GT (countOpaquePixels (image, 100), 100) << "the word";
+    }
+
+    box.setLookAndFeel (nullptr);
+}
+
 TEST (LookAndFeel, TextBoxesAndBubblesAreRoundedBoxes)
 {
     pluginLookAndFeel lf;

@@ -260,36 +260,72 @@ TEST (PanelControls, FirstTickSyncsThePresetOnlyForAPanelBuiltRightAfterTheProce
     EXPECT_EQ (f.processor->currentPresetIndex.load(), 2.0f);
 }
 
-TEST (PanelControls, PresetDisplayFallsBackToInitThenToPositionOne)
+TEST (PanelControls, PresetDisplayNamesOnlyAListedPresetOfTheProcessorsName)
 {
+    // What the processor holds after a host restored a state, and what the editor then shows.
+    struct Case
     {
+        const char* name;
+        bool modified;
+        int index;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { "Deep", false, 2, "Deep" },
+        { "Deep", true, 2, "Deep*" },
+        { "", false, -1, "" },                            // saved without a preset: "Default"
+        { "", true, -1, "Default*" },
+        { "From another machine", false, -1, "" },         // no preset of that name here
+        { "From another machine", true, -1, "Default*" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + (c.modified ? " modified" : ""));
         EditorFixture f;
         f.processor->currentPresetIndex = 0.0f;
-        f.processor->setCurrentPresetName ({});
+        f.processor->setCurrentPresetName (c.name);
+        f.processor->pluginSettings->presetModified = c.modified;
         f.panel().syncPresetDisplay();
         pumpMessages();
-        EXPECT_EQ (f.presetBox().getText(), "00 - INIT");
-        EXPECT_EQ (f.presetBox().currentIndex, 0);
+
+        EXPECT_EQ (f.presetBox().currentIndex, c.index);
+        EXPECT_EQ (f.processor->currentPresetIndex.load(), (float) c.index);
+        EXPECT_EQ (f.presetBox().getText(), juce::String (c.shown));
+        EXPECT_EQ (f.processor->getCurrentPresetName(), c.name) << "labelling loads nothing";
     }
+}
+
+// The logo menu as the user sees it: each item's id and text, the lines between its groups and
+// its two submenus, in order.
+TEST (PanelControls, LogoMenuShowsItsItemsInOrder)
+{
+    EditorFixture f;
+
+    std::function<juce::String (const juce::PopupMenu&)> describe = [&describe] (const juce::PopupMenu& menu)
     {
-        EditorFixture f (juce::StringArray { "A/First.zvp", "A/Second.zvp" });
-        f.processor->currentPresetIndex = 0.0f;
-        f.processor->setCurrentPresetName ({});
-        f.panel().syncPresetDisplay();
-        pumpMessages();
-        EXPECT_EQ (f.presetBox().getText(), "Second");
-        EXPECT_EQ (f.processor->currentPresetIndex.load(), 1.0f);
-    }
-    {
-        // A restored state whose preset is not in the tree, modified since.
-        EditorFixture f;
-        f.processor->setCurrentPresetName ("From another machine");
-        f.processor->pluginSettings->presetModified = true;
-        f.panel().syncPresetDisplay();
-        pumpMessages();
-        EXPECT_EQ (f.presetBox().currentIndex, 1);
-        EXPECT_EQ (f.presetBox().getText(), "Bright*");
-    }
+        juce::StringArray entries;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.isSeparator)
+                entries.add ("-");
+            else if (item.subMenu != nullptr)
+                entries.add (item.text + " [" + describe (*item.subMenu) + "]");
+            else
+                entries.add (juce::String (item.itemID) + " " + item.text);
+        }
+
+        return entries.joinIntoString (", ");
+    };
+
+    EXPECT_EQ (describe (*f.panel().logoMenu.getRootMenu()),
+               "1 Visit Zelvora Website, 2 Open Online Manual, -, "
+               "Zelvora Online [100 Zelvora YouTube, 101 Facebook Page, 102 Facebook User Group, 103 Zelvora User Area], -, "
+               "4 About, -, 5 Settings, -, Size [203 Small, 204 Default, 205 Big]");
 }
 
 TEST (PanelControls, LogoMenuLinksLeadToTheMakersOwnSite)

@@ -21,6 +21,171 @@ namespace
         EXPECT_EQ (f.processor->currentPresetIndex.load(), (float) index);
         EXPECT_EQ (f.processor->getCurrentPresetName(), name) << "the preset at the selection is loaded";
     }
+
+    // The box names no preset: it shows `text` ("" leaves its placeholder "Default" showing).
+    void expectNoPresetNamed (EditorFixture& f, const juce::String& text = {})
+    {
+        EXPECT_EQ (f.presetBox().currentIndex, zelvora::QV_Orbiflux_Window::noPresetIndex);
+        EXPECT_EQ (f.processor->currentPresetIndex.load(), (float) zelvora::QV_Orbiflux_Window::noPresetIndex);
+        EXPECT_EQ (shownText (f), text);
+        EXPECT_EQ (f.presetBox().getTextWhenNothingSelected(), "Default");
+    }
+
+    // A new instance of the plug-in with its editor, as a host makes it after the tree changed.
+    void restart (EditorFixture& f)
+    {
+        f.editor.reset();
+        f.processor = orbiflux::createPluginInstance();
+        f.openEditor();
+    }
+
+    // Contrast ratio of two colours by their relative luminance (1 for the same colour, 21
+    // for black on white); 3 is the least that large text needs to be read.
+    double contrastRatio (juce::Colour a, juce::Colour b)
+    {
+        const auto luminance = [] (juce::Colour c)
+        {
+            const auto linear = [] (float v) { return v <= 0.03928f ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * linear (c.getFloatRed()) + 0.7152 * linear (c.getFloatGreen()) + 0.0722 * linear (c.getFloatBlue());
+        };
+
+        const auto la = luminance (a), lb = luminance (b);
+        return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+    }
+
+    // The width of the message box the desktop shows for a question or message the plug-in
+    // asked ("kind:title|message"), laid out as the library lays out its native boxes on a
+    // 1920 px wide screen.
+    int messageBoxWidth (const juce::String& asked)
+    {
+        ScopedVirtualDisplay display;
+        const auto question = asked.fromFirstOccurrenceOf (":", false, false);
+        const bool twoButtons = asked.startsWith ("confirm:");
+        std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+            question.upToFirstOccurrenceOf ("|", false, false), question.fromFirstOccurrenceOf ("|", false, false),
+            "OK", twoButtons ? "Cancel" : "", {}, juce::MessageBoxIconType::NoIcon, twoButtons ? 2 : 1, nullptr));
+        return box->getWidth();
+    }
+}
+
+TEST (PanelPresets, AFreshInstallReadsDefaultLegiblyAtEverySize)
+{
+    EditorFixture f (juce::StringArray {});
+    auto& box = f.presetBox();
+    ASSERT_EQ (shownText (f), "");
+
+    for (const auto window : layout::windowSizes)
+    {
+        SCOPED_TRACE (window.width);
+        f.editor->setSize (window.width, window.height);
+        f.panel().refreshGUI();
+        const auto area = f.editor->getLocalArea (&box, box.getLocalBounds());
+
+        const auto withText = f.editor->createComponentSnapshot (area);
+        box.setTextWhenNothingSelected ({});
+        const auto without = f.editor->createComponentSnapshot (area);
+        box.setTextWhenNothingSelected ("Default");
+        savePictureIfAsked (withText, "fresh-install-preset-box-" + juce::String (window.width));
+
+        // The text's pixels against the panel behind them: enough of them stand out to be read.
+        int legible = 0;
+
+        for (int y = 0; y < withText.getHeight(); ++y)
+            for (int x = 0; x < withText.getWidth(); ++x)
+                if (contrastRatio (withText.getPixelAt (x, y), without.getPixelAt (x, y)) >= 3.0)
+                    ++legible;
+
+        EXPECT_GT (legible, window.width / 20) << "legible pixels of \"Default\"";
+    }
+}
+
+TEST (PanelPresets, AFreshInstanceNamesOnlyAStartUpPresetItLoaded)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray presets;
+        bool brokenInit;
+        const char* named;   // nullptr: no preset
+    };
+
+    const Case cases[] = {
+        { "no INIT",                      { "Factory/Bright.zvp", "Factory/Deep.zvp" }, false, nullptr },
+        { "one preset, no INIT",          { "Factory/Only.zvp" },                       false, nullptr },
+        { "INIT outside the sub-folders", { "00 - INIT.zvp", "Factory/Bright.zvp" },    false, nullptr },
+        { "unreadable INIT",              { "Factory/00 - INIT.zvp", "Factory/Bright.zvp" }, true, nullptr },
+        { "INIT",                         { "Factory/00 - INIT.zvp", "Factory/Bright.zvp" }, false, "00 - INIT" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EditorFixture f (juce::StringArray {});
+
+        for (const auto& relative : c.presets)
+            writePreset (f.presetFile (relative), { { "Mix", 0.25 } });
+
+        if (c.brokenInit)
+        {
+            ASSERT_TRUE (f.presetFile ("Factory/00 - INIT.zvp").replaceWithText ("<Orbiflux_Preset presetName=\"00 - INIT\" Mix=\"0.25"));
+        }
+
+        restart (f);
+        ASSERT_EQ (f.presetBox().presetPaths.size(), c.presets.size());
+
+        if (c.named != nullptr)
+        {
+            expectSelected (f, 0, c.named);
+            EXPECT_EQ (f.parameter (MIX).getValue(), 0.25f);
+        }
+        else
+        {
+            expectNoPresetNamed (f);
+            EXPECT_EQ (f.parameter (MIX).getValue(), 1.0f) << "nothing was loaded";
+        }
+    }
+}
+
+TEST (PanelPresets, AnEditedUnnamedSettingReadsDefaultStarAndStaysAsItIs)
+{
+    EditorFixture f (juce::StringArray { "Factory/Bright.zvp", "Factory/Deep.zvp" });
+    expectNoPresetNamed (f);
+
+    f.panel().sliderDragStarted (f.panel().mixSlider.get());
+    f.panel().mixSlider->setValue (0.5);
+    f.panel().sliderDragEnded (f.panel().mixSlider.get());
+    pumpMessages();
+    expectNoPresetNamed (f, "Default*");
+
+    f.openEditor();
+    expectNoPresetNamed (f, "Default*");
+
+    // No file to delete or to go back to: nothing is asked, and the edit and its mark stay.
+    f.dialogs->okAnswer = true;
+    click (*f.panel().delButton);
+    click (*f.panel().resetButton);
+    EXPECT_TRUE (f.dialogs->asked.isEmpty()) << f.dialogs->asked.joinIntoString ("\n");
+    EXPECT_EQ (f.presetBox().presetPaths.size(), 2);
+    EXPECT_EQ (f.parameter (MIX).getValue(), 0.5f);
+    EXPECT_TRUE (f.processor->pluginSettings->presetModified);
+    expectNoPresetNamed (f, "Default*");
+}
+
+TEST (PanelPresets, FromNoPresetNextLoadsTheFirstAndPreviousTheLast)
+{
+    for (const bool next : { true, false })
+    {
+        SCOPED_TRACE (next ? "next" : "previous");
+        EditorFixture f (juce::StringArray {});
+        writePreset (f.presetFile ("Factory/Bright.zvp"), { { "Mix", 0.25 } });
+        writePreset (f.presetFile ("Factory/Deep.zvp"), { { "Mix", 0.75 } });
+        restart (f);
+        expectNoPresetNamed (f);
+
+        click (next ? *f.panel().nextButton : *f.panel().prevButton);
+        expectSelected (f, next ? 0 : 1, next ? "Bright" : "Deep");
+        EXPECT_EQ (f.parameter (MIX).getValue(), next ? 0.25f : 0.75f);
+    }
 }
 
 TEST (PanelPresets, PreviousAndNextStepThroughTheListAndWrapAround)
@@ -386,6 +551,44 @@ TEST (PanelPresets, DeletingSelectsThePreviousPresetOrWrapsToTheLast)
         EXPECT_EQ (f.presetBox().presetPaths.size(), 2);
         expectSelected (f, c.expectedIndex, c.expectedName);
     }
+}
+
+TEST (PanelPresets, LongNamesAreShortenedAlikeInTheDeleteAndSaveMessages)
+{
+    const auto name = juce::String::repeatedString ("Long", 63).dropLastCharacters (2);   // 250 characters
+    ASSERT_EQ (name.length(), 250);
+
+    // A name this long leaves no room for a temporary file beside it: the file is made directly.
+    EditorFixture f (juce::StringArray { "Factory/Short.zvp" });
+    ASSERT_TRUE (f.presetFile ("Factory/" + name + ".zvp").create());
+    restart (f);
+    ASSERT_EQ (f.presetBox().presetNames[0], name);
+    f.presetBox().currentIndex = 0;
+    click (*f.panel().delButton);
+
+    // The name as typed is too long with the extension; then it names a preset that is there.
+    f.dialogs->files = { f.presetFile ("Factory").getChildFile (name + "ab"), f.presetFile ("Factory").getChildFile (name) };
+    click (*f.panel().saveButton);
+
+    ASSERT_EQ (f.dialogs->asked.size(), 6);
+    const auto deleteQuestion = f.dialogs->asked[0], tooLong = f.dialogs->asked[2], replace = f.dialogs->asked[4];
+    ASSERT_TRUE (deleteQuestion.startsWith ("confirm:Delete preset|")) << deleteQuestion;
+    ASSERT_TRUE (tooLong.startsWith ("warning:Save Preset|")) << tooLong;
+    ASSERT_TRUE (replace.startsWith ("confirm:Save Preset|")) << replace;
+
+    // One shortening for all: the name's start and an ellipsis.
+    const auto shown = tooLong.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    EXPECT_TRUE (shown.endsWithChar (0x2026)) << shown;
+    EXPECT_TRUE (name.startsWith (shown.dropLastCharacters (1))) << shown;
+    EXPECT_EQ (deleteQuestion, "confirm:Delete preset|Do you want to permanently delete " + shown + "?");
+    EXPECT_TRUE (replace.contains ("\"" + shown + "\"")) << replace;
+
+    // The library makes a box no wider than a share of the screen and cuts a longer text at
+    // both ends (1394 px here for the whole name); each of these boxes fits its whole text.
+    const auto widest = messageBoxWidth ("confirm:Delete preset|" + juce::String::repeatedString ("W", 1000));
+
+    for (const auto& asked : { deleteQuestion, tooLong, replace })
+        EXPECT_LT (messageBoxWidth (asked), widest) << asked;
 }
 
 TEST (PanelPresets, DeleteDeclinedOrOfTheOnlyPresetKeepsTheSelection)

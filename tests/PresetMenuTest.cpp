@@ -152,8 +152,11 @@ TEST_F (FactoryTree, ModifiedMarkFollowsTheCurrentPreset)
     struct Case { int index; bool modified; const char* text; };
     const Case cases[] = {
         { 0, false, "01 Init" }, { 0, true, "01 Init*" }, { 3, true, "Mine*" },
-        { -1, true, "*" }, { 4, true, "*" }, { 99, false, "" },
+        { -1, true, "Default*" }, { 4, true, "Default*" }, { 99, false, "" }, { -1, false, "" },
     };
+
+    // With no preset at the index the box names none: its placeholder shows, marked when edited.
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "Default");
 
     for (const auto& c : cases)
     {

@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "plugin/PluginInstance.h"
 #include "OrbifluxBinaryData.h"
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <set>
 
@@ -119,6 +120,20 @@ TEST (ProcessorShell, PluginIdentityMacros)
     EXPECT_EQ (JucePlugin_ProducesMidiOutput, 0);
     EXPECT_EQ (JucePlugin_IsMidiEffect, 0);
     EXPECT_STREQ (JucePlugin_Vst3Category, "Fx|Modulation");
+}
+
+// The Standalone's audio settings offer the device types the shared code was built with. JACK
+// must be among them, so that a JACK server holding the sound card leaves the Standalone a
+// device; ALSA stays the first, the one a fresh Standalone opens.
+TEST (ProcessorShell, StandaloneOffersAlsaThenJack)
+{
+    juce::AudioDeviceManager manager;
+    juce::StringArray types;
+
+    for (auto* type : manager.getAvailableDeviceTypes())
+        types.add (type->getTypeName());
+
+    EXPECT_EQ (types.joinIntoString (", "), "ALSA, JACK");
 }
 
 TEST (ProcessorShell, LayoutsAndPluginIds)

@@ -79,6 +79,7 @@ namespace zelvora
         : juce::ComboBox (juce::String()),
           revealFolder ([] (const juce::File& folder) { orbiflux::DesktopLauncher::openFolder (folder); })
     {
+        setTextWhenNothingSelected (unnamedSettingText);
     }
 
     QV_PresetMenu::~QV_PresetMenu() = default;
@@ -104,8 +105,9 @@ namespace zelvora
         isModified = modified;
         auto text = juce::isPositiveAndBelow (currentIndex, presetNames.size()) ? presetNames[currentIndex] : juce::String();
 
+        // A bare "*" would say nothing about what was edited.
         if (modified)
-            text << "*";
+            text = (text.isEmpty() ? getTextWhenNothingSelected() : text) + "*";
 
         setText (text, juce::sendNotificationAsync);
     }

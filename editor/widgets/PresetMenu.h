@@ -22,6 +22,8 @@ namespace zelvora
         void refreshPresetList (const juce::String& rootPath);
 
         // Shows the current preset's name, with "*" when modified, with async notification.
+        // With no preset at currentIndex the box names none: unmodified it shows its
+        // placeholder, modified the placeholder with "*" ("Default*").
         void setPresetModified (bool modified);
 
         // Scans one folder into `menu` (recursively); also fills the two lists.
@@ -46,6 +48,8 @@ namespace zelvora
         // desktop's file browser. The panel makes the folder first when it is missing.
         std::function<void (const juce::File&)> revealFolder;
 
+        // What the box shows while no preset is selected: the setting is not a preset's.
+        static constexpr const char* unnamedSettingText = "Default";
         static constexpr int openPresetsFolderId = -1;
         static constexpr int standardItemHeight = 40;
         // Folders nested deeper than this are not shown: no one can navigate such a menu, and it

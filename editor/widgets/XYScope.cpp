@@ -1,4 +1,5 @@
 #include "editor/widgets/XYScope.h"
+#include "editor/PanelLayout.h"
 #include "settings/PluginSettings.h"
 
 #include <cmath>
@@ -8,7 +9,6 @@ namespace zelvora
 {
     namespace
     {
-        const juce::Colour glowColour (0xff90ee90);
         constexpr float glowRadius = 3.0f;
         constexpr float glowAlpha = 0.5f;
         constexpr int fadeSteps = 16;
@@ -30,7 +30,7 @@ namespace zelvora
         : settings (settingsToUse)
     {
         setOpaque (false);
-        glow.setGlowProperties (glowRadius, glowColour);
+        glow.setGlowProperties (glowRadius, orbiflux::layout::scopeTraceColour);
 
         if (settings != nullptr)
             scopeMode = modeFromSetting (settings->getCustomSetting (scopeModeKey, 0.0));

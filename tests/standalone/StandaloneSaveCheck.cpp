@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "editor/OrbifluxWindow.h"
+#include "editor/PanelLayout.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "plugin/PluginInstance.h"
@@ -39,7 +40,6 @@ namespace orbiflux
 namespace
 {
     constexpr const char* typedName = "My Sound";
-    constexpr int editorWidth = 960, editorHeight = 385;
 
     struct CheckFailed : std::runtime_error
     {
@@ -289,7 +289,7 @@ namespace
             auto& processor = *processorOwner;
             processor.setCurrentPresetName (currentPreset);
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-            editor->setSize (editorWidth, editorHeight);
+            editor->setSize (layout::defaultWindow.width, layout::defaultWindow.height);
             auto& panel = *dynamic_cast<OrbifluxAudioProcessorEditor&> (*editor).mainPanel;
             panel.refreshGUI();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (200);

@@ -49,8 +49,10 @@ for format in VST3 LV2; do
         # Ardour 7.3's Lua session tool crashes now and then inside Ardour itself, on its JACK
         # process thread while the script works (seen in VST3Plugin::connect_and_run ->
         # TempoMap::metric_at and in LV2Plugin::connect_and_run -> lilv_plugin_get_num_ports,
-        # never in the plug-in's code), or while the process exits. A step counts when its
-        # script got to its end; one that did not is run again, three times at most.
+        # never in the plug-in's code), and often while the process exits after the script's
+        # end; an export can also stall until the timeout. A step counts when its script got to
+        # its end (session.lua flushes every line, so a crash in the exit loses none of them and
+        # costs no retry); one that did not is run again, three times at most.
         for attempt in 1 2 3; do
             [ "$step" = create ] && rm -rf "$session"
             ORBIFLUX_ARDOUR_FORMAT=$format ORBIFLUX_ARDOUR_STEP=$step ORBIFLUX_ARDOUR_DIR="$session" \

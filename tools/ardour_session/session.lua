@@ -24,6 +24,14 @@ local setting = { TDEPTH = 0.8, TFREQ = 0.5, PTYPE = 0.5, PDEPTH = 0.6, MIX = 0.
 local vst3Index = { TTYPE = 0, TWAVE = 1, TFREQ = 2, TDEPTH = 3, PTYPE = 4, PWAVE = 5, PFREQ = 6,
                     PDEPTH = 7, SYNC = 8, LINK = 9, MIX = 10, IGAIN = 11, OGAIN = 12 }
 
+-- Every line is flushed at once: with its output in a file, Ardour keeps it in a buffer that is
+-- lost when Ardour crashes, which Ardour 7.3 does now and then in its own exit after the script
+-- has ended; run.sh reads these lines.
+local function say (line)
+	print (line)
+	io.stdout:flush ()
+end
+
 local function lv2Control (proc, id)
 	local a = proc:to_automatable ()
 	for param in a:all_automatable_params ():iter () do
@@ -53,7 +61,7 @@ local function report (label, proc, isVst3)
 			local c = lv2Control (proc, id)
 			value = c and c:get_value () or -1
 		end
-		print (string.format ("VALUE %s %s %.6f %.6f", label, id, value, want))
+		say (string.format ("VALUE %s %s %.6f %.6f", label, id, value, want))
 	end
 end
 
@@ -69,7 +77,7 @@ local function export (file)
 	-- (what there is to keep has been saved) and without collecting the Lua state.
 	exporters = exporters or {}
 	table.insert (exporters, e)
-	print ("EXPORTED " .. file)
+	say ("EXPORTED " .. file)
 end
 
 AudioEngine:set_backend ("JACK", "", "")
@@ -111,9 +119,9 @@ if step == "create" then
 
 	ARDOUR.LuaAPI.usleep (1000000)
 	Session:save_state ("", false, false, false, false, false)
-	print ("SAVED")
+	say ("SAVED")
 	export ("before")
-	print ("DONE")
+	say ("DONE")
 	os.exit (0)
 else
 	local s = load_session (dir, name)
@@ -129,6 +137,6 @@ else
 	end
 
 	export ("after")
-	print ("DONE")
+	say ("DONE")
 	os.exit (0)
 end

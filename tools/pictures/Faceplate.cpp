@@ -254,7 +254,7 @@ namespace
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1a3122), c, juce::Colour (0xff050907), { c.x + r, c.y }, true));
         g.fillPath (face);
 
-        const auto grid = juce::Colour (0xff90ee90);
+        const auto grid = orbiflux::layout::scopeTraceColour;
         for (int i = 1; i <= 3; ++i)
         {
             const auto rr = r * (float) i / 3.0f - (i == 3 ? 6.0f : 0.0f);

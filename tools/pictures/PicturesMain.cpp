@@ -14,6 +14,7 @@
 #include "Faceplate.h"
 #include "Knobs.h"
 #include "WordMark.h"
+#include "editor/OrbifluxWindowControls.h"
 #include "editor/widgets/FilmStrip.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
@@ -141,17 +142,18 @@ namespace
         g.setColour (colours::cream);
         g.setFont (regularFont (24.0f));
         g.drawText ("00 - INIT", presetBox, juce::Justification::centred);
-        for (const auto* button : layout::glyphButtons)
+        for (const auto& row : orbiflux::controls::glyphButtons)
         {
             // "HQ" as it shows while off.
-            g.setColour (button->bold ? layout::lightDimmedColour : colours::cream);
-            g.setFont (button->bold ? boldFont (button->fontHeight) : iconFont (button->fontHeight));
-            g.drawText (button->codePoint != 0 ? juce::String::charToString (button->codePoint) : juce::String (button->text),
-                        button->bounds (presetBox), juce::Justification::centred);
+            const auto& button = row.spec;
+            g.setColour (button.bold ? layout::lightDimmedColour : colours::cream);
+            g.setFont (button.bold ? boldFont (button.fontHeight) : iconFont (button.fontHeight));
+            g.drawText (button.codePoint != 0 ? juce::String::charToString (button.codePoint) : juce::String (button.text),
+                        button.bounds (presetBox), juce::Justification::centred);
         }
         g.setColour (colours::cream);
         g.setFont (iconFont ((float) layout::newsBellIconSize));
-        g.drawText (juce::String::charToString ((juce::juce_wchar) 0xf0f3), layout::newsBellBounds (presetBox), juce::Justification::centred);
+        g.drawText (juce::String::charToString (zelvora::QV_NewsFeedComponent::bellGlyph), layout::newsBellBounds (presetBox), juce::Justification::centred);
         g.setFont (regularFont (layout::versionFontHeight));
         g.drawText (layout::versionLabelText(), layout::versionLabelBounds (presetBox), juce::Justification::right);
 
