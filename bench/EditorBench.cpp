@@ -447,7 +447,7 @@ namespace
 
             // A new strip each time, so that nothing is decoded yet.
             const auto& pack = packs[which == 6 ? 0 : which - 1];
-            const auto strip = zelvora::FilmStrip::fromPack (pack.first, (size_t) pack.second);
+            const auto strip = orbiflux::FilmStrip::fromPack (pack.first, (size_t) pack.second);
 
             for (int k = 0; k < (which == 6 ? strip.getNumFrames() : 1); ++k)
             {

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <ctime>
 #include "editor/PanelLayout.h"
-#include "editor/widgets/QV_XYScope.h"
+#include "editor/widgets/XYScope.h"
 #include "OrbifluxBinaryData.h"
 
 namespace orbiflux

@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "OrbifluxBinaryData.h"
 #include "editor/widgets/FilmStripKnob.h"
-#include "editor/widgets/QV_PresetMenu.h"
+#include "editor/widgets/PresetMenu.h"
 #include "engine/PluginProcessor.h"
 
 namespace orbiflux
@@ -68,7 +68,7 @@ namespace
     {
         const auto scale = (float) state.range (0) / 100.0f;
         OrbifluxAudioProcessor processor;
-        const auto strip = zelvora::FilmStrip::fromPack (OrbifluxBinaryData::knob_large_zip,
+        const auto strip = orbiflux::FilmStrip::fromPack (OrbifluxBinaryData::knob_large_zip,
                                                          (size_t) OrbifluxBinaryData::knob_large_zipSize);
         zelvora::FilmStripKnob knob (strip, *processor.getParameters()[2]);
         knob.setRange (0.0, 1.0, 0.0);

@@ -35,10 +35,10 @@ namespace zelvora
         }
 
         // The strips are frame packs: a knob decodes only the frames it shows.
-        FilmStrip stripFrames (const layout::FilmStripSpec& spec)
+        orbiflux::FilmStrip stripFrames (const layout::FilmStripSpec& spec)
         {
             const auto [data, size] = embeddedFile (spec.fileName);
-            return FilmStrip::fromPack (data, (size_t) size);
+            return orbiflux::FilmStrip::fromPack (data, (size_t) size);
         }
 
         juce::String glyph (juce::juce_wchar codePoint)

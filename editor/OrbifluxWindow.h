@@ -5,19 +5,19 @@
 
 #include "editor/AsyncCachedPicture.h"
 #include "editor/HiddenTextHelper.h"
-#include "editor/QV_NewAboutComponent.h"
+#include "editor/NewAboutComponent.h"
 #include "editor/PanelLayout.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/widgets/FilmStripKnob.h"
-#include "editor/widgets/QV_TextButton.h"
-#include "editor/widgets/QV_ImageButton.h"
-#include "editor/widgets/QV_ComboBox.h"
-#include "editor/widgets/QV_ScaledImage.h"
-#include "editor/widgets/QV_PresetMenu.h"
+#include "editor/widgets/TextButton.h"
+#include "editor/widgets/ImageButton.h"
+#include "editor/widgets/ComboBox.h"
+#include "editor/widgets/ScaledImage.h"
+#include "editor/widgets/PresetMenu.h"
 #include "editor/Typefaces.h"
-#include "editor/widgets/QV_XYScope.h"
-#include "editor/QV_SettingsWindow.h"
-#include "editor/QV_NewsFeedComponent.h"
+#include "editor/widgets/XYScope.h"
+#include "editor/SettingsWindow.h"
+#include "editor/NewsFeedComponent.h"
 
 class OrbifluxAudioProcessor;
 namespace orbiflux { class PluginSettings; }

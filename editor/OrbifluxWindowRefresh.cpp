@@ -35,9 +35,9 @@ namespace zelvora
         if (auto& news = processor.newsfeedProcessor; news.enabled)
         {
             if (! newsHandedOver)
-                newsHandedOver = handOverNews (news, *newsButton);
+                newsHandedOver = orbiflux::handOverNews (news, *newsButton);
 
-            if (! newsSaved && saveNewsReadState (news, *newsButton))
+            if (! newsSaved && orbiflux::saveNewsReadState (news, *newsButton))
             {
                 newsSaved = true;
                 repaint();

@@ -1,7 +1,7 @@
 #include "editor/PluginLookAndFeel.h"
 #include "editor/PanelLayout.h"
 #include "editor/Typefaces.h"
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 
 namespace orbiflux
 {
@@ -73,7 +73,7 @@ void pluginLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::
 void pluginLookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
                                                const juce::Point<float>&, const juce::Rectangle<float>& body)
 {
-    zelvora::QV_PopupBubble::drawBody (g, bubble, body);
+    PopupBubble::drawBody (g, bubble, body);
 }
 
 void pluginLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

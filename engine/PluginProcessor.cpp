@@ -49,8 +49,8 @@ OrbifluxAudioProcessor::OrbifluxAudioProcessor()
 
     // "Disable Newsfeed" means no request at all, and no bell.
     newsfeedProcessor.enabled = ! pluginSettings->newsfeedDisabled;
-    newsfeedProcessor.start (pluginSettings->paths.settingsPath, zelvora::getNewsSourceTag(),
-                             zelvora::NewsService::fromSettings (*pluginSettings));
+    newsfeedProcessor.start (pluginSettings->paths.settingsPath, orbiflux::getNewsSourceTag(),
+                             orbiflux::NewsService::fromSettings (*pluginSettings));
 
     if (! hostReadsLatencyOnAudioThread())
         latencyTimer.startTimer (latencyPollMs);

@@ -10,14 +10,45 @@
 #include <cmath>
 #include <limits>
 
-namespace zelvora
+namespace orbiflux
 {
 namespace
 {
     constexpr auto hiddenBaseAddress = orbiflux::hide ("https://www.zelvora.com/");
     constexpr auto hiddenEndpoint = orbiflux::hide ("api/newsfeed/v1/items");
     constexpr auto hiddenSourceTag = orbiflux::hide ("orbiflux");
+}
 
+//==============================================================================
+NewsService NewsService::fromSettings (const orbiflux::PluginSettings& settings)
+{
+    NewsService service { settings.newsBaseAddress, settings.newsEndpoint, settings.newsCredential };
+
+    if (service.baseAddress.isEmpty())
+        service.baseAddress = getBuiltInBaseAddress();
+
+    if (service.endpoint.isEmpty())
+        service.endpoint = getBuiltInEndpoint();
+
+    juce::String overrideAddress;
+
+    if (orbiflux::PluginSettings::getNewsServiceOverride (overrideAddress))
+        service.baseAddress = overrideAddress;
+    else if (orbiflux::PluginSettings::getBaseFolderOverride() != juce::File())
+        service.baseAddress = {};
+
+    return service;
+}
+
+juce::String NewsService::getBuiltInBaseAddress()  { return hiddenBaseAddress.reveal(); }
+juce::String NewsService::getBuiltInEndpoint()     { return hiddenEndpoint.reveal(); }
+juce::String getNewsSourceTag()                     { return hiddenSourceTag.reveal(); }
+}
+
+namespace zelvora
+{
+namespace
+{
     constexpr const char* sharedNewsTag = "news";
     constexpr const char* trackingQuery = "&utm_medium=newsfeed&utm_campaign=plugin_newsfeed";
 
@@ -57,31 +88,6 @@ namespace
         return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
     }
 }
-
-//==============================================================================
-NewsService NewsService::fromSettings (const orbiflux::PluginSettings& settings)
-{
-    NewsService service { settings.newsBaseAddress, settings.newsEndpoint, settings.newsCredential };
-
-    if (service.baseAddress.isEmpty())
-        service.baseAddress = getBuiltInBaseAddress();
-
-    if (service.endpoint.isEmpty())
-        service.endpoint = getBuiltInEndpoint();
-
-    juce::String overrideAddress;
-
-    if (orbiflux::PluginSettings::getNewsServiceOverride (overrideAddress))
-        service.baseAddress = overrideAddress;
-    else if (orbiflux::PluginSettings::getBaseFolderOverride() != juce::File())
-        service.baseAddress = {};
-
-    return service;
-}
-
-juce::String NewsService::getBuiltInBaseAddress()  { return hiddenBaseAddress.reveal(); }
-juce::String NewsService::getBuiltInEndpoint()     { return hiddenEndpoint.reveal(); }
-juce::String getNewsSourceTag()                     { return hiddenSourceTag.reveal(); }
 
 //==============================================================================
 QV_NewsfeedThread::QV_NewsfeedThread()
@@ -158,7 +164,7 @@ bool QV_NewsfeedProcessor::isTimerRunning() const noexcept
     return timer.isTimerRunning();
 }
 
-void QV_NewsfeedProcessor::start (const juce::String& settingsPath, const juce::String& tag, const NewsService& newsService)
+void QV_NewsfeedProcessor::start (const juce::String& settingsPath, const juce::String& tag, const orbiflux::NewsService& newsService)
 {
     if (! enabled)
         return;

@@ -27,7 +27,7 @@ struct NewsCacheRecord
     bool isForThisPlugin = false;
 };
 
-namespace zelvora
+namespace orbiflux
 {
     // Where the news come from. An empty base address means no news service: no request is
     // made and the list stays empty. The credential, when there is one, goes out as HTTP Basic
@@ -50,7 +50,10 @@ namespace zelvora
 
     // This plug-in's tag in the news service.
     juce::String getNewsSourceTag();
+}
 
+namespace zelvora
+{
     //==============================================================================
     // Fetches the news list once, keeps the items meant for this plug-in and for every
     // plug-in, and ends.
@@ -68,7 +71,7 @@ namespace zelvora
         static constexpr int maxItems = 100;
         static constexpr int stopTimeoutMs = 14000;
 
-        NewsService service;  // set by the owner before the thread starts
+        orbiflux::NewsService service;  // set by the owner before the thread starts
         juce::Array<NewsItem> items;
         juce::String sourceTag;
         std::atomic<bool> done { false };  // set with release order after the last item
@@ -97,7 +100,7 @@ namespace zelvora
 
         // The processor's news start: cache file in the settings folder, source tag, service,
         // then the thread and the 500 ms timer. Does nothing unless enabled.
-        void start (const juce::String& settingsPath, const juce::String& tag, const NewsService& newsService);
+        void start (const juce::String& settingsPath, const juce::String& tag, const orbiflux::NewsService& newsService);
 
         // Writes the cache file: one record per item, every record marked read when markRead,
         // else with each item's own read flag. Call with newsLock held.

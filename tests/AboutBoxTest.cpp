@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/QV_NewAboutComponent.h"
+#include "editor/NewAboutComponent.h"
 #include "editor/PluginLookAndFeel.h"
 #include "OrbifluxBinaryData.h"
 #include "GuiTestSupport.h"

@@ -2,10 +2,10 @@
 #include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
 #include "editor/Typefaces.h"
-#include "editor/widgets/QV_TextButton.h"
-#include "editor/widgets/QV_ImageButton.h"
-#include "editor/widgets/QV_ComboBox.h"
-#include "editor/widgets/QV_ScaledImage.h"
+#include "editor/widgets/TextButton.h"
+#include "editor/widgets/ImageButton.h"
+#include "editor/widgets/ComboBox.h"
+#include "editor/widgets/ScaledImage.h"
 #include "OrbifluxBinaryData.h"
 
 namespace orbiflux
@@ -109,7 +109,7 @@ TEST_F (GlyphButtonFixture, LeavingEarlyShowsNothingAndMovingOnReplacesTheBubble
 
     int bubblesInPanel = 0;
     for (auto* child : panel.getChildren())
-        bubblesInPanel += dynamic_cast<zelvora::QV_PopupBubble*> (child) != nullptr ? 1 : 0;
+        bubblesInPanel += dynamic_cast<orbiflux::PopupBubble*> (child) != nullptr ? 1 : 0;
     EXPECT_EQ (bubblesInPanel, 1);
 }
 
@@ -125,7 +125,7 @@ TEST_F (GlyphButtonFixture, HelpOffMeansNoTimerAndNoBubble)
 TEST (PopupBubble, ContentSizeFollowsTextAndFont)
 {
     juce::Component owner;
-    zelvora::QV_PopupBubble bubble (owner, juce::Font (24.0f), juce::BubbleComponent::below);
+    orbiflux::PopupBubble bubble (owner, juce::Font (24.0f), juce::BubbleComponent::below);
 
     int w = 0, h = 0;
     bubble.getContentSize (w, h);

@@ -45,10 +45,10 @@ namespace
 
         FilmStripKnob& addKnob (const juce::Image& strip, int frames, const juce::String& id, bool withBubble)
         {
-            return addKnob (zelvora::FilmStrip (strip, frames), id, withBubble);
+            return addKnob (orbiflux::FilmStrip (strip, frames), id, withBubble);
         }
 
-        FilmStripKnob& addKnob (const zelvora::FilmStrip& strip, const juce::String& id, bool withBubble)
+        FilmStripKnob& addKnob (const orbiflux::FilmStrip& strip, const juce::String& id, bool withBubble)
         {
             const auto frames = strip.getNumFrames();
             knobs.push_back (std::make_unique<FilmStripKnob> (strip, parameter (id)));
@@ -403,7 +403,7 @@ TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndDecodeOnlyShownFram
 
     for (const auto& c : cases)
     {
-        const auto pack = [&c] { return zelvora::FilmStrip::fromPack (c.data, (size_t) c.size); };
+        const auto pack = [&c] { return orbiflux::FilmStrip::fromPack (c.data, (size_t) c.size); };
         auto& first = addKnob (pack(), "MIX", false);
         auto& second = addKnob (pack(), "IGAIN", false);
         EXPECT_EQ (first.numFrames, c.frames);
@@ -426,8 +426,8 @@ TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndDecodeOnlyShownFram
 
     // Not a pack: no strip, and a knob on it draws nothing.
     const char notAPack[] = "PK but not an archive";
-    EXPECT_FALSE (zelvora::FilmStrip::fromPack (notAPack, sizeof (notAPack)).isValid());
-    EXPECT_FALSE (zelvora::FilmStrip::fromPack (OrbifluxBinaryData::background_png, (size_t) OrbifluxBinaryData::background_pngSize).isValid());
+    EXPECT_FALSE (orbiflux::FilmStrip::fromPack (notAPack, sizeof (notAPack)).isValid());
+    EXPECT_FALSE (orbiflux::FilmStrip::fromPack (OrbifluxBinaryData::background_png, (size_t) OrbifluxBinaryData::background_pngSize).isValid());
 }
 
 // In the scaled panel a knob copies its frame as drawn once at that scale instead of
@@ -435,7 +435,7 @@ TEST_F (KnobFixture, EmbeddedStripsGiveTheTablesFrameSizesAndDecodeOnlyShownFram
 // the panel's scale, at the editor's three window widths.
 TEST_F (KnobFixture, ScaledKnobShowsThePixelsOfItsFrameDrawnThroughTheScale)
 {
-    const auto strip = zelvora::FilmStrip::fromPack (OrbifluxBinaryData::knob_large_zip, (size_t) OrbifluxBinaryData::knob_large_zipSize);
+    const auto strip = orbiflux::FilmStrip::fromPack (OrbifluxBinaryData::knob_large_zip, (size_t) OrbifluxBinaryData::knob_large_zipSize);
     auto& knob = addKnob (strip, "TDEPTH", false);
     juce::Component window;
     window.setSize (1440, 577);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/QV_NewsFeedComponent.h"
+#include "editor/NewsFeedComponent.h"
 #include "GuiTestSupport.h"
 
 namespace orbiflux
@@ -237,21 +237,21 @@ TEST (NewsBell, RefreshHandsOverTheNewsAndRewritesTheCacheOnce)
     news.newsThread.done = true;
 
     Bell first;
-    EXPECT_FALSE (zelvora::handOverNews (news, first.bell));
+    EXPECT_FALSE (orbiflux::handOverNews (news, first.bell));
 
     news.timerCallback();
     ASSERT_TRUE (news.ready);
     ASSERT_EQ (news.unreadCount, 3);
 
-    EXPECT_TRUE (zelvora::handOverNews (news, first.bell));
+    EXPECT_TRUE (orbiflux::handOverNews (news, first.bell));
     EXPECT_EQ (first.bell.items.size(), 3);
     EXPECT_EQ (first.bell.notification.unreadCount, 3);
     EXPECT_EQ (first.bell.cacheRecords.size(), 3);
 
-    EXPECT_FALSE (zelvora::saveNewsReadState (news, first.bell));
+    EXPECT_FALSE (orbiflux::saveNewsReadState (news, first.bell));
 
     first.bell.readFlag = true;
-    EXPECT_TRUE (zelvora::saveNewsReadState (news, first.bell));
+    EXPECT_TRUE (orbiflux::saveNewsReadState (news, first.bell));
     EXPECT_EQ (news.unreadCount, 0);
     EXPECT_FALSE (news.hasUnread);
     EXPECT_EQ (first.bell.notification.unreadCount, 0);
@@ -275,9 +275,9 @@ TEST (NewsBell, RefreshHandsOverTheNewsAndRewritesTheCacheOnce)
     // A later editor of the same instance has nothing left to write.
     ASSERT_TRUE (cache.deleteFile());
     Bell second;
-    EXPECT_TRUE (zelvora::handOverNews (news, second.bell));
+    EXPECT_TRUE (orbiflux::handOverNews (news, second.bell));
     second.bell.readFlag = true;
-    EXPECT_TRUE (zelvora::saveNewsReadState (news, second.bell));
+    EXPECT_TRUE (orbiflux::saveNewsReadState (news, second.bell));
     EXPECT_FALSE (cache.exists());
     EXPECT_EQ (second.bell.notification.unreadCount, 0);
 }

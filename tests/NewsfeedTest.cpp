@@ -409,24 +409,24 @@ TEST (Newsfeed, NoServiceMeansNoRequest)
 TEST (NewsService, TestProgramsNeverGetTheMakersService)
 {
     PluginSettings settings;
-    const auto builtIn = zelvora::NewsService::getBuiltInBaseAddress();
+    const auto builtIn = orbiflux::NewsService::getBuiltInBaseAddress();
     EXPECT_TRUE (builtIn.startsWith ("https://www.zelvora.com/"));
-    EXPECT_TRUE (zelvora::getNewsSourceTag().isNotEmpty());
+    EXPECT_TRUE (orbiflux::getNewsSourceTag().isNotEmpty());
 
     {
         // The suite's own setting: no service.
-        EXPECT_EQ (zelvora::NewsService::fromSettings (settings).baseAddress, "");
+        EXPECT_EQ (orbiflux::NewsService::fromSettings (settings).baseAddress, "");
     }
     {
         ScopedNewsService local ("http://127.0.0.1:9/");
         settings.newsBaseAddress = "https://elsewhere.example/";
-        EXPECT_EQ (zelvora::NewsService::fromSettings (settings).baseAddress, "http://127.0.0.1:9/");
+        EXPECT_EQ (orbiflux::NewsService::fromSettings (settings).baseAddress, "http://127.0.0.1:9/");
     }
     {
         // A folder tree rooted elsewhere without a named service: still none.
         ScopedNewsService cleared;
         ScopedBaseFolder tree;
-        EXPECT_EQ (zelvora::NewsService::fromSettings (settings).baseAddress, "");
+        EXPECT_EQ (orbiflux::NewsService::fromSettings (settings).baseAddress, "");
     }
     {
         ScopedNewsService cleared;
@@ -434,13 +434,13 @@ TEST (NewsService, TestProgramsNeverGetTheMakersService)
 
         settings.newsBaseAddress = {};
         settings.newsCredential = "reader:s3cret";
-        const auto makers = zelvora::NewsService::fromSettings (settings);
+        const auto makers = orbiflux::NewsService::fromSettings (settings);
         settings.newsBaseAddress = "https://news.example/";
         settings.newsEndpoint = "list";
-        const auto configured = zelvora::NewsService::fromSettings (settings);
+        const auto configured = orbiflux::NewsService::fromSettings (settings);
 
         EXPECT_EQ (makers.baseAddress, builtIn);
-        EXPECT_EQ (makers.endpoint, zelvora::NewsService::getBuiltInEndpoint());
+        EXPECT_EQ (makers.endpoint, orbiflux::NewsService::getBuiltInEndpoint());
         EXPECT_EQ (makers.credential, "reader:s3cret");
         EXPECT_EQ (configured.baseAddress, "https://news.example/");
         EXPECT_EQ (configured.endpoint, "list");
@@ -493,7 +493,7 @@ TEST (NewsProcessor, EveryInstanceFetchesFromItsService)
 
     const auto seen = server.requests();
     ASSERT_EQ (seen.size(), 1u);
-    EXPECT_EQ (seen[0].path, "/" + zelvora::NewsService::getBuiltInEndpoint());
+    EXPECT_EQ (seen[0].path, "/" + orbiflux::NewsService::getBuiltInEndpoint());
 }
 
 TEST (NewsProcessor, DisableNewsfeedMakesNoRequest)

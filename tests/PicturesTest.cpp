@@ -50,7 +50,7 @@ namespace
         if (size < 4 || std::memcmp (data, "PK\x03\x04", 4) != 0)
             return juce::ImageFileFormat::loadFrom (data, (size_t) size);
 
-        const auto strip = zelvora::FilmStrip::fromPack (data, (size_t) size);
+        const auto strip = orbiflux::FilmStrip::fromPack (data, (size_t) size);
 
         if (! strip.isValid())
             return {};

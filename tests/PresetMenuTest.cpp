@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"
-#include "editor/widgets/QV_PresetMenu.h"
+#include "editor/widgets/PresetMenu.h"
 #include "editor/Typefaces.h"
 
 namespace orbiflux

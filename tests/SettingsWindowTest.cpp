@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/QV_SettingsWindow.h"
+#include "editor/SettingsWindow.h"
 #include "settings/PluginSettings.h"
 #include "GuiTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "editor/widgets/QV_XYScope.h"
+#include "editor/widgets/XYScope.h"
 #include "settings/PluginSettings.h"
 #include "GuiTestSupport.h"
 #include "editor/PluginLookAndFeel.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-namespace zelvora
+namespace orbiflux
 {
     namespace
     {

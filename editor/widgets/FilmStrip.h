@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
-namespace zelvora
+namespace orbiflux
 {
     // The frames of a knob's picture, all of one size, frame 0 first.
     //

@@ -6,13 +6,13 @@
 namespace zelvora
 {
     FilmStripKnob::KnobPopupDisplayComponent::KnobPopupDisplayComponent (FilmStripKnob& knob)
-        : QV_PopupBubble (knob,
-                          knob.getLookAndFeel().getSliderPopupFont (knob),
-                          knob.getLookAndFeel().getSliderPopupPlacement (knob))
+        : PopupBubble (knob,
+                       knob.getLookAndFeel().getSliderPopupFont (knob),
+                       knob.getLookAndFeel().getSliderPopupPlacement (knob))
     {
     }
 
-    FilmStripKnob::FilmStripKnob (const FilmStrip& strip, juce::AudioProcessorParameter& boundParameter)
+    FilmStripKnob::FilmStripKnob (const orbiflux::FilmStrip& strip, juce::AudioProcessorParameter& boundParameter)
         : numFrames (strip.getNumFrames()),
           filmStrip (strip),
           frameWidth (strip.getFrameWidth()),
@@ -23,7 +23,7 @@ namespace zelvora
     }
 
     FilmStripKnob::FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& boundParameter)
-        : FilmStripKnob (FilmStrip (strip, frameCount), boundParameter)
+        : FilmStripKnob (orbiflux::FilmStrip (strip, frameCount), boundParameter)
     {
     }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 #include "editor/widgets/FilmStrip.h"
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 
 class QV_FloatParameterBase;
 
@@ -19,14 +19,14 @@ namespace zelvora
     {
     public:
         // Shows the knob's value text above it while the pointer is over the knob.
-        class KnobPopupDisplayComponent : public QV_PopupBubble
+        class KnobPopupDisplayComponent : public orbiflux::PopupBubble
         {
         public:
             explicit KnobPopupDisplayComponent (FilmStripKnob& owner);
         };
 
         // Throws std::bad_cast when the parameter is not one of the plug-in's own.
-        FilmStripKnob (const FilmStrip& strip, juce::AudioProcessorParameter& parameter);
+        FilmStripKnob (const orbiflux::FilmStrip& strip, juce::AudioProcessorParameter& parameter);
 
         // From one picture with `frameCount` frames stacked top to bottom, frame 0 at the top.
         FilmStripKnob (const juce::Image& strip, int frameCount, juce::AudioProcessorParameter& parameter);
@@ -64,7 +64,7 @@ namespace zelvora
         bool lockable = false;
         bool unlockAllRequested = false;
         const int numFrames;
-        FilmStrip filmStrip;
+        orbiflux::FilmStrip filmStrip;
         int frameWidth = 0;
         int frameHeight = 0;
         QV_FloatParameterBase* parameter = nullptr;

@@ -73,7 +73,7 @@ namespace
         if (! folder.getChildFile (spec.fileName).loadFileAsData (data))
             return {};
 
-        const auto strip = zelvora::FilmStrip::fromPack (data.getData(), data.getSize());
+        const auto strip = orbiflux::FilmStrip::fromPack (data.getData(), data.getSize());
         juce::Image stacked (juce::Image::ARGB, strip.getFrameWidth(), strip.getFrameHeight() * strip.getNumFrames(), true);
         juce::Graphics g (stacked);
 

@@ -1,4 +1,4 @@
-#include "editor/QV_NewAboutComponent.h"
+#include "editor/NewAboutComponent.h"
 #include "editor/PanelLayout.h"
 
 namespace zelvora

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "editor/QV_AboutGUI.h"
+#include "editor/AboutGUI.h"
 
 namespace zelvora
 {

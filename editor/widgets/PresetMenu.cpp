@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_PresetMenu.h"
+#include "editor/widgets/PresetMenu.h"
 #include "editor/DesktopLauncher.h"
 #include "settings/PluginSettings.h"
 

@@ -1,9 +1,9 @@
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 #include <cmath>
 
-namespace zelvora
+namespace orbiflux
 {
-    QV_PopupBubble::QV_PopupBubble (juce::Component& ownerToUse, const juce::Font& fontToUse, int allowedPlacement)
+    PopupBubble::PopupBubble (juce::Component& ownerToUse, const juce::Font& fontToUse, int allowedPlacement)
         : owner (ownerToUse), font (fontToUse)
     {
         setAlwaysOnTop (true);
@@ -11,18 +11,18 @@ namespace zelvora
         setLookAndFeel (&owner.getLookAndFeel());
     }
 
-    QV_PopupBubble::~QV_PopupBubble()
+    PopupBubble::~PopupBubble()
     {
         setLookAndFeel (nullptr);
     }
 
-    void QV_PopupBubble::getContentSize (int& width, int& height)
+    void PopupBubble::getContentSize (int& width, int& height)
     {
         width = (int) std::ceil (font.getStringWidthFloat (text)) + 18;
         height = (int) (font.getHeight() * 1.6f);
     }
 
-    void QV_PopupBubble::paintContent (juce::Graphics& g, int width, int height)
+    void PopupBubble::paintContent (juce::Graphics& g, int width, int height)
     {
         g.setFont (font);
         // The owner's colour (its own look-and-feel or the panel's palette) decides the text colour.
@@ -30,7 +30,7 @@ namespace zelvora
         g.drawFittedText (text, juce::Rectangle<int> (0, 0, width, height), juce::Justification::centred, 1, 0.0f);
     }
 
-    void QV_PopupBubble::timerCallback()
+    void PopupBubble::timerCallback()
     {
         stopTimer();
 
@@ -38,7 +38,7 @@ namespace zelvora
             onExpired();
     }
 
-    void QV_PopupBubble::attachTo (juce::Component* parent)
+    void PopupBubble::attachTo (juce::Component* parent)
     {
         if (parent != nullptr)
             parent->addChildComponent (this, -1);
@@ -46,14 +46,14 @@ namespace zelvora
             addToDesktop (0);
     }
 
-    void QV_PopupBubble::place (const juce::String& newText)
+    void PopupBubble::place (const juce::String& newText)
     {
         text = newText;
         setPosition (&owner, distanceFromOwner, arrowLength);
         repaint();
     }
 
-    void QV_PopupBubble::drawBody (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Rectangle<float>& body)
+    void PopupBubble::drawBody (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Rectangle<float>& body)
     {
         juce::Path box;
         box.addRoundedRectangle (body, 6.0f);

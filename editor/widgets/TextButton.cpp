@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_TextButton.h"
+#include "editor/widgets/TextButton.h"
 
 namespace orbiflux
 {
@@ -63,12 +63,12 @@ void QV_TextButton::QV_TextButtonLAF::drawButtonText (juce::Graphics& g, juce::T
 void QV_TextButton::QV_TextButtonLAF::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble,
                                                              const juce::Point<float>&, const juce::Rectangle<float>& body)
 {
-    zelvora::QV_PopupBubble::drawBody (g, bubble, body);
+    orbiflux::PopupBubble::drawBody (g, bubble, body);
 }
 
 //==============================================================================
 QV_TextButton::helpPopupDisplayComponent::helpPopupDisplayComponent (QV_TextButton& button)
-    : QV_PopupBubble (button, juce::Font (helpFontHeight, juce::Font::plain), juce::BubbleComponent::below)
+    : PopupBubble (button, juce::Font (helpFontHeight, juce::Font::plain), juce::BubbleComponent::below)
 {
 }
 

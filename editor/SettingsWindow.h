@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "editor/QV_SettingsDocumentWindow.h"
+#include "editor/SettingsDocumentWindow.h"
 #include "editor/SettingsGUI.h"
 
 namespace orbiflux { class PluginSettings; }

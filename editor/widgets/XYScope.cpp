@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_XYScope.h"
+#include "editor/widgets/XYScope.h"
 #include "editor/PanelLayout.h"
 #include "settings/PluginSettings.h"
 

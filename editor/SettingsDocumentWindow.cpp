@@ -1,4 +1,4 @@
-#include "editor/QV_SettingsDocumentWindow.h"
+#include "editor/SettingsDocumentWindow.h"
 
 namespace zelvora
 {

@@ -1,4 +1,4 @@
-#include "editor/QV_AboutGUI.h"
+#include "editor/AboutGUI.h"
 #include "editor/PanelLayout.h"
 #include "editor/Typefaces.h"
 #include "engine/PluginProcessor.h"

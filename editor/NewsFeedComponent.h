@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "editor/DesktopLauncher.h"
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 #include "news/Newsfeed.h"
 
 namespace zelvora
@@ -37,7 +37,7 @@ namespace zelvora
         };
 
         // The hover help: plain 24-unit text below the button.
-        class newsHelpPopupDisplayComponent : public QV_PopupBubble
+        class newsHelpPopupDisplayComponent : public orbiflux::PopupBubble
         {
         public:
             explicit newsHelpPopupDisplayComponent (QV_NewsFeedComponent& owner);
@@ -87,17 +87,20 @@ namespace zelvora
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_NewsFeedComponent)
     };
+}
 
+namespace orbiflux
+{
     //==============================================================================
     // The news steps of the panel's 50 ms refresh, for a panel whose news feed is enabled.
     // Each returns true once it has done its work, after which the panel does not call it again
     // (its newsHandedOver and newsSaved flags).
 
     // Once the news are ready: the bell takes the items, the unread count and the cache records.
-    bool handOverNews (const QV_NewsfeedProcessor& news, QV_NewsFeedComponent& bell);
+    bool handOverNews (const zelvora::QV_NewsfeedProcessor& news, zelvora::QV_NewsFeedComponent& bell);
 
     // Once the bell's menu has been seen: when unread items exist, rewrites the cache with every
     // item read (under newsLock) and recounts; then the badge and the bell's records follow. The
     // panel repaints itself afterwards.
-    bool saveNewsReadState (QV_NewsfeedProcessor& news, QV_NewsFeedComponent& bell);
+    bool saveNewsReadState (zelvora::QV_NewsfeedProcessor& news, zelvora::QV_NewsFeedComponent& bell);
 }

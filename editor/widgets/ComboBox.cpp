@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_ComboBox.h"
+#include "editor/widgets/ComboBox.h"
 
 namespace zelvora
 {

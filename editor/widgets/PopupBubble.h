@@ -3,19 +3,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
-namespace zelvora
+namespace orbiflux
 {
     // The one-line bubble shared by the kit's widgets: the glyph buttons' and the bell's hover
     // help, and the knobs' value bubble. Each widget nests its own subclass and chooses font and
     // placement there; the owner holds the bubble, writes `text` and places it with place().
-    class QV_PopupBubble : public juce::BubbleComponent,
+    class PopupBubble : public juce::BubbleComponent,
                            public juce::Timer
     {
     public:
         // `allowedPlacement` is a juce::BubbleComponent::BubblePlacement flag set. The bubble takes
         // the owner's look-and-feel at this moment and is always on top; it is not yet attached.
-        QV_PopupBubble (juce::Component& owner, const juce::Font& font, int allowedPlacement);
-        ~QV_PopupBubble() override;
+        PopupBubble (juce::Component& owner, const juce::Font& font, int allowedPlacement);
+        ~PopupBubble() override;
 
         void getContentSize (int& width, int& height) override;
         void paintContent (juce::Graphics&, int width, int height) override;
@@ -45,6 +45,6 @@ namespace zelvora
         static constexpr int arrowLength = 10;
 
     private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QV_PopupBubble)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PopupBubble)
     };
 }

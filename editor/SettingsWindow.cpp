@@ -1,4 +1,4 @@
-#include "editor/QV_SettingsWindow.h"
+#include "editor/SettingsWindow.h"
 
 namespace zelvora
 {

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
-#include "editor/widgets/QV_PopupBubble.h"
+#include "editor/widgets/PopupBubble.h"
 
 // A flat push button showing one line of text or one icon glyph in a fixed font, with hover
 // help. It draws through its own look-and-feel, whose `buttonFont` the owner sets.
@@ -31,7 +31,7 @@ public:
     };
 
     // The hover help: plain 24-unit text below the button.
-    class helpPopupDisplayComponent : public zelvora::QV_PopupBubble
+    class helpPopupDisplayComponent : public orbiflux::PopupBubble
     {
     public:
         explicit helpPopupDisplayComponent (QV_TextButton& owner);

@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_ScaledImage.h"
+#include "editor/widgets/ScaledImage.h"
 #include <cmath>
 
 namespace zelvora

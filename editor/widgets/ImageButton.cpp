@@ -1,4 +1,4 @@
-#include "editor/widgets/QV_ImageButton.h"
+#include "editor/widgets/ImageButton.h"
 
 namespace zelvora
 {

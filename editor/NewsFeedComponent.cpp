@@ -1,4 +1,4 @@
-#include "editor/QV_NewsFeedComponent.h"
+#include "editor/NewsFeedComponent.h"
 #include "editor/Typefaces.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ void QV_NewsFeedComponent::notificationIcon::resized() {}
 
 //==============================================================================
 QV_NewsFeedComponent::newsHelpPopupDisplayComponent::newsHelpPopupDisplayComponent (QV_NewsFeedComponent& bell)
-    : QV_PopupBubble (bell, juce::Font (helpFontHeight, juce::Font::plain), juce::BubbleComponent::below)
+    : PopupBubble (bell, juce::Font (helpFontHeight, juce::Font::plain), juce::BubbleComponent::below)
 {
 }
 
@@ -203,9 +203,12 @@ void QV_NewsFeedComponent::timerCallback()
     timerState = 0;
     stopTimer();
 }
+}
 
+namespace orbiflux
+{
 //==============================================================================
-bool handOverNews (const QV_NewsfeedProcessor& news, QV_NewsFeedComponent& bell)
+bool handOverNews (const zelvora::QV_NewsfeedProcessor& news, zelvora::QV_NewsFeedComponent& bell)
 {
     if (! news.ready)
         return false;
@@ -218,7 +221,7 @@ bool handOverNews (const QV_NewsfeedProcessor& news, QV_NewsFeedComponent& bell)
     return true;
 }
 
-bool saveNewsReadState (QV_NewsfeedProcessor& news, QV_NewsFeedComponent& bell)
+bool saveNewsReadState (zelvora::QV_NewsfeedProcessor& news, zelvora::QV_NewsFeedComponent& bell)
 {
     if (! bell.readFlag)
         return false;

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
-#include "editor/widgets/QV_TextButton.h"
+#include "editor/widgets/TextButton.h"
 
 namespace zelvora
 {
