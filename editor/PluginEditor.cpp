@@ -51,9 +51,15 @@ OrbifluxAudioProcessorEditor::OrbifluxAudioProcessorEditor (OrbifluxAudioProcess
     sizeConstrainer.setFixedAspectRatio ((double) ratio);
 
     // Lets the host resize the window too; JUCE's own corner is never created.
-    panelFitsHostWindow = audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2;
+    const auto wrapper = audioProcessor.wrapperType;
+    panelFitsHostWindow = wrapper == juce::AudioProcessor::wrapperType_LV2
+                       || wrapper == juce::AudioProcessor::wrapperType_VST3;
 
-    if (panelFitsHostWindow)
+    // JUCE's LV2 wrapper passes every size the host gives through the constrainer, which would
+    // shrink the editor below the host's window, so there it holds only the smallest size. The
+    // VST3 wrapper consults it only for hosts that ask the plug-in (checkSizeConstraint): those
+    // keep getting the fixed ratio.
+    if (wrapper == juce::AudioProcessor::wrapperType_LV2)
     {
         hostWindowConstrainer.setMinimumSize (minWidth, minHeight);
         setConstrainer (&hostWindowConstrainer);
@@ -104,16 +110,22 @@ void OrbifluxAudioProcessorEditor::resized()
 
     if (mainPanel != nullptr)
     {
-        const auto baseWidth = (float) mainPanel->baseWidth;
+        const auto baseWidth = (float) mainPanel->baseWidth, baseHeight = (float) mainPanel->baseHeight;
         float scale = (float) w / baseWidth;
         float x = 0.0f, y = 0.0f;
 
-        if (panelFitsHostWindow)
+        // A window of the panel's ratio (to within the pixel its height was rounded to) and
+        // limits, as every size of the constrainer and the size items is, is filled: its scale
+        // and the size the state records stay the window's own.
+        const bool windowHasPanelShape = std::abs (scale * baseHeight - (float) h) < 1.0f
+                                      && w >= minWidth && w <= maxWidth;
+
+        if (panelFitsHostWindow && ! windowHasPanelShape)
         {
             scale = juce::jlimit ((float) minWidth / baseWidth, (float) maxWidth / baseWidth,
-                                  juce::jmin (scale, (float) h / (float) mainPanel->baseHeight));
+                                  juce::jmin (scale, (float) h / baseHeight));
             panelWidth = juce::roundToInt (scale * baseWidth);
-            panelHeight = juce::roundToInt (scale * (float) mainPanel->baseHeight);
+            panelHeight = juce::roundToInt (scale * baseHeight);
             x = (float) juce::jmax (0, (w - panelWidth) / 2);
             y = (float) juce::jmax (0, (h - panelHeight) / 2);
         }

@@ -50,10 +50,11 @@ public:
     std::unique_ptr<zelvora::QV_ResizableCornerComponent> cornerResizer;
     juce::ComponentBoundsConstrainer sizeConstrainer;
 
-    // JUCE's LV2 wrapper gives the editor whatever size the host's window has and draws black
-    // around a smaller editor. There the editor takes the host's size as it comes (above the
-    // smallest size) and the panel fits inside at its own ratio and limits, centred on the
-    // panel's colour; the corner handle and the size items keep the fixed ratio.
+    // JUCE's LV2 and VST3 wrappers give the editor whatever size the host's window has, and
+    // hosts such as Ardour impose sizes of any shape without asking the constrainer. There the
+    // panel fits inside at its own ratio and limits, centred on the panel's colour; the corner
+    // handle and the size items keep the fixed ratio. The Standalone's window keeps the ratio
+    // itself, and the panel fills it.
     bool panelFitsHostWindow = false;
     juce::ComponentBoundsConstrainer hostWindowConstrainer;
     juce::int32 cornerSize = 20;

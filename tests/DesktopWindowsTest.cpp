@@ -154,4 +154,68 @@ TEST_F (DesktopWindows, SettingsAppearsWholeWhenPickedAndGoesWhenClosed)
     EXPECT_EQ (namesOf (waitForWindows (x, lacksSettings)), juce::StringArray (hostWindowName));
 }
 
+TEST_F (DesktopWindows, AVst3HostsWindowOfAnotherShapeShowsTheWholePanelCentred)
+{
+    // Ardour 7.3 sizes its plug-in window without asking the plug-in, and JUCE's VST3 wrapper
+    // hands that size to the editor as it is: dragged shorter, 1300 x 446; taller, 1300 x 600.
+    if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        screen == nullptr || screen->totalArea.getWidth() < widestHostWindow || screen->totalArea.getHeight() < tallestHostWindow)
+        GTEST_SKIP() << "the screen is too small to read a 1300 x 600 window back whole";
+
+    WrappedEditor vst3 (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_NE (vst3.editor, nullptr);
+    auto& editor = *vst3.editor;
+    HostWindow host (editor);
+    const auto opened = waitForWindows (x, [] (const auto& names) { return names.contains (hostWindowName); });
+    ASSERT_NE (find (opened, hostWindowName), nullptr) << "the host's window never showed";
+
+    // The window as the server shows it, once it has the given size and `ready` holds for
+    // it (at most ten seconds); an invalid picture when it never had that size.
+    const auto showAt = [&] (int width, int height, const std::function<bool (const juce::Image&)>& ready)
+    {
+        host.setSize (width, height);
+        editor.setBounds (host.getLocalBounds());
+        juce::Image picture;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+        do
+        {
+            pumpMessages (50);
+            const auto windows = x.windowsShownByThisProcess();
+            const auto* shown = find (windows, hostWindowName);
+
+            if (shown != nullptr && shown->width == width && shown->height == height)
+                picture = x.imageOf (shown->id, { width, height });
+        }
+        while ((! picture.isValid() || ! ready (picture)) && juce::Time::getMillisecondCounter() < giveUp);
+
+        return picture;
+    };
+
+    struct Imposed
+    {
+        int width, height;
+        juce::Point<int> panelOrigin;
+        int filledWidth, filledHeight;   // a window of the panel's own shape at the same scale
+    };
+
+    for (const auto& imposed : { Imposed { 1300, 446, { 94, 0 }, 1112, 446 }, Imposed { 1300, 600, { 0, 39 }, 1300, 521 } })
+    {
+        const auto size = juce::String (imposed.width) + "x" + juce::String (imposed.height);
+        SCOPED_TRACE (size);
+
+        const auto filled = showAt (imposed.filledWidth, imposed.filledHeight, panelFillsPicture);
+        ASSERT_TRUE (filled.isValid()) << "the host's window never took the panel's shape";
+
+        // Drawn once the band beside the panel's place has the panel's colour.
+        const juce::Point<int> band { imposed.panelOrigin.x / 2, imposed.panelOrigin.y / 2 };
+        const auto shown = showAt (imposed.width, imposed.height, [band] (const juce::Image& p)
+                                   { return p.getPixelAt (band.x, band.y) == orbiflux::layout::darkPanelColour; });
+        ASSERT_TRUE (shown.isValid()) << "the host's window never took the host's size";
+
+        savePictureIfAsked (shown, "vst3-window-" + size);
+        expectPanelShownWhole (shown, imposed.panelOrigin, filled, bottomRowCentres(), orbiflux::layout::darkPanelColour);
+    }
+}
+
 } // namespace orbiflux

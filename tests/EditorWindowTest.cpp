@@ -10,6 +10,12 @@ using namespace orbiflux::test;
 
 namespace
 {
+    // Where the panel's 1920 x 770 canvas shows inside the editor.
+    juce::Rectangle<float> shownPanelArea (OrbifluxAudioProcessorEditor& editor)
+    {
+        return juce::Rectangle<float> (0.0f, 0.0f, 1920.0f, 770.0f).transformedBy (editor.mainPanel->getTransform());
+    }
+
     float panelScale (OrbifluxAudioProcessorEditor& editor)
     {
         const auto t = editor.mainPanel->getTransform();
@@ -169,11 +175,9 @@ TEST (EditorWindow, UnderTheLv2WrapperThePanelFitsWhateverWindowTheHostGives)
     // JUCE's LV2 wrapper sizes the editor to the host's window and paints black around a
     // smaller one: the editor takes the window's size, and the panel the largest size of its
     // ratio and limits that fits, centred on the panel's colour.
-    orbiflux::test::ScopedBaseFolder tree;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    auto processor = orbiflux::createPluginInstance();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    std::unique_ptr<OrbifluxAudioProcessorEditor> editor (dynamic_cast<OrbifluxAudioProcessorEditor*> (processor->createEditor()));
+    WrappedEditor lv2 (juce::AudioProcessor::wrapperType_LV2);
+    auto& editor = lv2.editor;
+    auto& processor = lv2.processor;
     ASSERT_NE (editor, nullptr);
     EXPECT_TRUE (editor->isResizable());
 
@@ -199,8 +203,7 @@ TEST (EditorWindow, UnderTheLv2WrapperThePanelFitsWhateverWindowTheHostGives)
 
         EXPECT_EQ (editor->getBounds(), offer.editorBounds);
         const auto area = editor->mainPanel->getBoundsInParent().toFloat();
-        const auto shown = juce::Rectangle<float> (0.0f, 0.0f, 1920.0f, 770.0f)
-                               .transformedBy (editor->mainPanel->getTransform());
+        const auto shown = shownPanelArea (*editor);
         EXPECT_NEAR (shown.getX(), offer.panelArea.getX(), 1.0f) << area.toString();
         EXPECT_NEAR (shown.getY(), offer.panelArea.getY(), 1.0f);
         EXPECT_NEAR (shown.getWidth(), offer.panelArea.getWidth(), 1.0f);
@@ -213,9 +216,80 @@ TEST (EditorWindow, UnderTheLv2WrapperThePanelFitsWhateverWindowTheHostGives)
 
     // The corner handle keeps the fixed ratio.
     EXPECT_EQ (editor->cornerResizer->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight());
+}
 
-    editor.reset();
-    processor.reset();
+TEST (EditorWindow, UnderTheVst3WrapperThePanelFitsAWindowTheHostImposes)
+{
+    // JUCE's VST3 wrapper gives the editor the host's window size as it is (setBounds); only
+    // hosts that ask the plug-in first get the fixed ratio, so Ardour's window, dragged
+    // shorter or taller, reaches the editor in any shape.
+    WrappedEditor vst3 (juce::AudioProcessor::wrapperType_VST3);
+    ASSERT_NE (vst3.editor, nullptr);
+    auto& editor = *vst3.editor;
+    auto& processor = *vst3.processor;
+
+    // Hosts that ask get the fixed ratio, as before.
+    EXPECT_TRUE (editor.isResizable());
+    EXPECT_EQ (editor.getConstrainer(), &editor.sizeConstrainer);
+
+    struct Offer
+    {
+        int width, height;
+        juce::Rectangle<float> panelArea;
+        juce::Point<int> stateSize;
+    };
+
+    const Offer offers[] = {
+        { 1300, 446, { 94.0f, 0.0f, 1112.1039f, 446.0f }, { 1112, 446 } },      // dragged shorter (Ardour 7.3)
+        { 1300, 600, { 0.0f, 39.0f, 1300.0f, 521.3542f }, { 1300, 521 } },      // dragged taller
+        { 2400, 1200, { 480.0f, 311.0f, 1440.0f, 577.5f }, { 1440, 578 } },     // beyond the largest size
+        // Sizes of the panel's ratio fill the window as they always did.
+        { 640, 256, { 0.0f, 0.0f, 640.0f, 256.66666f }, { 640, 256 } },
+        { 960, 385, { 0.0f, 0.0f, 960.0f, 385.0f }, { 960, 385 } },
+        { 1440, 577, { 0.0f, 0.0f, 1440.0f, 577.5f }, { 1440, 577 } },
+        { 1439, 577, { 0.0f, 0.0f, 1439.0f, 577.1f }, { 1439, 577 } },          // the ratio as a host's request lands on it
+    };
+
+    for (const auto& offer : offers)
+    {
+        SCOPED_TRACE (juce::String (offer.width) + " x " + juce::String (offer.height));
+        editor.setBounds (0, 0, offer.width, offer.height);
+
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (offer.width, offer.height)) << "the host's size, as it is";
+        const auto shown = shownPanelArea (editor);
+        EXPECT_NEAR (shown.getX(), offer.panelArea.getX(), 0.01f);
+        EXPECT_NEAR (shown.getY(), offer.panelArea.getY(), 0.01f);
+        EXPECT_NEAR (shown.getWidth(), offer.panelArea.getWidth(), 0.01f);
+        EXPECT_NEAR (shown.getHeight(), offer.panelArea.getHeight(), 0.01f);
+        EXPECT_EQ (editor.cornerResizer->getBounds(), juce::Rectangle<int> (offer.width - 20, offer.height - 20, 20, 20));
+
+        // The state keeps the panel's size, which a reopened window asks the host for.
+        EXPECT_EQ (processor.editorWidth.load(), offer.stateSize.x);
+        EXPECT_EQ (processor.editorHeight.load(), offer.stateSize.y);
+    }
+
+    // What the window shows: the panel as a window of its own shape at that scale shows it,
+    // bottom row included, centred on the panel's colour.
+    pumpMessages (200);
+
+    struct Shot
+    {
+        int width, height;
+        juce::Point<int> panelOrigin;
+        int filledWidth, filledHeight;
+    };
+
+    for (const auto& shot : { Shot { 1300, 446, { 94, 0 }, 1112, 446 }, Shot { 1300, 600, { 0, 39 }, 1300, 521 } })
+    {
+        const auto size = juce::String (shot.width) + "x" + juce::String (shot.height);
+        SCOPED_TRACE (size);
+        editor.setBounds (0, 0, shot.filledWidth, shot.filledHeight);
+        const auto filled = editor.createComponentSnapshot (editor.getLocalBounds());
+        editor.setBounds (0, 0, shot.width, shot.height);
+        const auto shown = editor.createComponentSnapshot (editor.getLocalBounds());
+        savePictureIfAsked (shown, "vst3-editor-" + size);
+        expectPanelShownWhole (shown, shot.panelOrigin, filled, bottomRowCentres(), orbiflux::layout::darkPanelColour);
+    }
 }
 
 } // namespace orbiflux

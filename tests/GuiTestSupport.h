@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "PanelInWindow.h"
 #include "EngineTestSupport.h"
 #include "GuiDriving.h"
 #include "editor/OrbifluxWindow.h"
@@ -238,6 +239,37 @@ namespace orbiflux::test
 
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE (element.writeTo (file));
+    }
+
+    // A processor as one of JUCE's plug-in wrappers makes it (each tells the processor which
+    // it is), in a preset tree of its own, and its editor.
+    struct WrappedEditor
+    {
+        explicit WrappedEditor (juce::AudioProcessor::WrapperType wrapper)
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+            processor = orbiflux::createPluginInstance();
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+            editor.reset (dynamic_cast<OrbifluxAudioProcessorEditor*> (processor->createEditor()));
+        }
+
+        ~WrappedEditor()
+        {
+            editor.reset();
+            processor.reset();
+        }
+
+        ScopedBaseFolder tree;
+        std::unique_ptr<OrbifluxAudioProcessor> processor;
+        std::unique_ptr<OrbifluxAudioProcessorEditor> editor;
+    };
+
+    // The centres of the bottom row's controls (IN, SYNC, MIX, LINK, OUT) on the canvas.
+    inline std::vector<juce::Point<float>> bottomRowCentres()
+    {
+        namespace layout = orbiflux::layout;
+        return { layout::inGainKnob.centre(), layout::syncToggleBounds.toFloat().getCentre(), layout::mixKnob.centre(),
+                 layout::linkToggleBounds.toFloat().getCentre(), layout::outGainKnob.centre() };
     }
 
     // A processor whose preset tree holds the given files (paths relative to the presets

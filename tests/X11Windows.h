@@ -70,6 +70,30 @@ namespace x11test
             return colour;
         }
 
+        // A picture of part of a window as the server shows it (children included); an empty
+        // picture when it cannot be read.
+        juce::Image imageOf (Window window, juce::Rectangle<int> area)
+        {
+            const auto previous = XSetErrorHandler (ignoreXError);
+            juce::Image picture;
+
+            if (auto* image = XGetImage (display, window, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                                         (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+            {
+                picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+                for (int y = 0; y < area.getHeight(); ++y)
+                    for (int x = 0; x < area.getWidth(); ++x)
+                        picture.setPixelAt (x, y, juce::Colour ((juce::uint32) XGetPixel (image, x, y) | 0xff000000u));
+
+                XDestroyImage (image);
+            }
+
+            XSync (display, False);
+            XSetErrorHandler (previous);
+            return picture;
+        }
+
     private:
         void collect (Window window, Atom pidAtom, std::vector<ShownWindow>& found)
         {

@@ -18,8 +18,15 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-a
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/gui/iplugview.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include "../../tests/PanelInWindow.h"
+#include "../../tests/X11Windows.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -300,8 +307,8 @@ namespace
         std::vector<std::unique_ptr<ValueQueue>> queues;
     };
 
-    // The values the plug-in reports in one block of silence, by parameter name.
-    std::map<std::string, double> reportedInOneBlock (Vst3Plugin& plugin)
+    // The plug-in's own component behind JUCE's hosting.
+    Vst::IComponent* componentOf (Vst3Plugin& plugin)
     {
         Vst::IComponent* component = nullptr;
 
@@ -314,6 +321,13 @@ namespace
 
         plugin.juceInstance().getExtensions (visitor);
         EXPECT_NE (component, nullptr);
+        return component;
+    }
+
+    // The values the plug-in reports in one block of silence, by parameter name.
+    std::map<std::string, double> reportedInOneBlock (Vst3Plugin& plugin)
+    {
+        auto* component = componentOf (plugin);
 
         Vst::IAudioProcessor* processor = nullptr;
 
@@ -486,6 +500,293 @@ TEST (Vst3Editor, OpensResizesToTheThreeSizesAndCloses)
         editor.reset();
         pumpMessages (100);
     }
+}
+
+//==============================================================================
+// A host that sizes the plug-in's window itself, as Ardour 7.3 does when its plug-in window
+// is dragged: it calls the view's onSize with the window's new size and never asks
+// checkSizeConstraint. JUCE's hosting always asks first, so this host drives the plug-in's
+// view itself: an edit controller of its own on the hosted component, a top-level window of
+// its own as the view's parent, and its message loop lent to the plug-in, as Linux hosts do.
+namespace
+{
+    // The host's event loop watches the plug-in's file descriptors for it.
+    class HostRunLoop final : public Linux::IRunLoop
+    {
+    public:
+        HostRunLoop() = default;
+
+        ~HostRunLoop()
+        {
+            for (const auto& entry : handlers)
+                juce::LinuxEventLoop::unregisterFdCallback (entry.first);
+        }
+
+        tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+        {
+            if (handler == nullptr)
+                return kInvalidArgument;
+
+            auto& forFd = handlers[fd];
+
+            if (forFd.empty())
+            {
+                juce::LinuxEventLoop::registerFdCallback (fd, [this] (int descriptor)
+                {
+                    // A handler may unregister itself from inside its call.
+                    const auto current = handlers[descriptor];
+
+                    for (auto* h : current)
+                        h->onFDIsSet (descriptor);
+                });
+            }
+
+            forFd.push_back (handler);
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+        {
+            for (auto entry = handlers.begin(); entry != handlers.end();)
+            {
+                auto& forFd = entry->second;
+                forFd.erase (std::remove (forFd.begin(), forFd.end(), handler), forFd.end());
+
+                if (forFd.empty())
+                {
+                    juce::LinuxEventLoop::unregisterFdCallback (entry->first);
+                    entry = handlers.erase (entry);
+                }
+                else
+                {
+                    ++entry;
+                }
+            }
+
+            return kResultTrue;
+        }
+
+        // JUCE's plug-ins only watch file descriptors.
+        tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
+        tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kNotImplemented; }
+
+        tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+    private:
+        std::map<Linux::FileDescriptor, std::vector<Linux::IEventHandler*>> handlers;
+    };
+
+    // The host's plug-in window: a titled top-level window, black where the plug-in draws
+    // nothing.
+    struct ImposingHostWindow : juce::Component
+    {
+        ImposingHostWindow()
+        {
+            setName ("Imposing Host");
+            setOpaque (true);
+            setSize (960, 385);
+            addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            setVisible (true);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    // The frame around the view: a size the plug-in asks for is given to the window and
+    // confirmed with onSize, as the VST3 workflow has it.
+    class ImposingFrame final : public IPlugFrame
+    {
+    public:
+        explicit ImposingFrame (juce::Component& w) : window (w) {}
+
+        tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+        {
+            if (view == nullptr || newSize == nullptr)
+                return kInvalidArgument;
+
+            window.setSize (newSize->getWidth(), newSize->getHeight());
+            view->onSize (newSize);
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API queryInterface (const TUID asked, void** obj) override
+        {
+            if (FUnknownPrivate::iidEqual (asked, Linux::IRunLoop::iid))
+            {
+                *obj = static_cast<Linux::IRunLoop*> (&runLoop);
+                return kResultTrue;
+            }
+
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+
+    private:
+        juce::Component& window;
+        HostRunLoop runLoop;
+    };
+
+    // The plug-in's factory, from the module JUCE's hosting has loaded.
+    IPluginFactory* factoryOf (juce::DynamicLibrary& module, const juce::File& bundle)
+    {
+        const auto binaries = bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+
+        if (binaries.size() != 1 || ! module.open (binaries[0].getFullPathName()))
+            return nullptr;
+
+        using GetFactory = IPluginFactory* (PLUGIN_API*)();
+        const auto getFactory = reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory"));
+        return getFactory != nullptr ? getFactory() : nullptr;
+    }
+
+    // The colours of the host's window as the X server shows it, once it has the given size
+    // and `ready` holds for them (at most ten seconds); an invalid picture when it never had
+    // that size.
+    juce::Image shownWindow (x11test::Connection& x, juce::Component& window, int width, int height,
+                             const std::function<bool (const juce::Image&)>& ready)
+    {
+        juce::Image picture;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+
+        do
+        {
+            pumpMessages (50);
+
+            if (auto* peer = window.getPeer())
+                picture = x.imageOf ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), { width, height });
+        }
+        while ((! picture.isValid() || ! ready (picture)) && juce::Time::getMillisecondCounter() < giveUp);
+
+        return picture;
+    }
+}
+
+TEST (Vst3Editor, AWindowTheHostSizesWithoutAskingShowsTheWholePanel)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display: CTest runs this under scripts/with-display.sh";
+
+    if (const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        screen == nullptr || screen->totalArea.getWidth() < test::widestHostWindow || screen->totalArea.getHeight() < test::tallestHostWindow)
+        GTEST_SKIP() << "the screen is too small to read a 1300 x 600 window back whole";
+
+    x11test::Connection x;
+    ASSERT_TRUE (x.isOpen());
+
+    auto plugin = createVst3();
+    ASSERT_NE (plugin, nullptr);
+    auto& hosted = static_cast<Vst3Plugin&> (*plugin);
+    auto* component = componentOf (hosted);
+    ASSERT_NE (component, nullptr);
+
+    juce::DynamicLibrary module;
+    auto* factory = factoryOf (module, juce::File (theDescription.fileOrIdentifier));
+    ASSERT_NE (factory, nullptr);
+
+    TUID controllerId {};
+    ASSERT_EQ (component->getControllerClassId (controllerId), kResultOk);
+    Vst::IEditController* controller = nullptr;
+    ASSERT_EQ (factory->createInstance (controllerId, Vst::IEditController::iid, (void**) &controller), kResultOk);
+    factory->release();
+    ASSERT_EQ (controller->initialize (nullptr), kResultOk);
+
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+    component->queryInterface (Vst::IConnectionPoint::iid, (void**) &componentPoint);
+    ASSERT_TRUE (controllerPoint != nullptr && componentPoint != nullptr);
+    controllerPoint->connect (componentPoint);
+
+    auto* view = controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+
+    {
+        ImposingHostWindow window;
+        ImposingFrame frame (window);
+
+        // The window manager takes the window on before anything is sized.
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+        const auto hasWindow = [&x]
+        {
+            const auto shown = x.windowsShownByThisProcess();
+            return std::any_of (shown.begin(), shown.end(), [] (const auto& w) { return w.name == "Imposing Host"; });
+        };
+
+        while (! hasWindow() && juce::Time::getMillisecondCounter() < giveUp)
+            pumpMessages (50);
+
+        ASSERT_TRUE (hasWindow()) << "the host's window never showed";
+
+        view->setFrame (&frame);
+        ASSERT_EQ (view->attached ((void*) window.getPeer()->getNativeHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+        // The window's size given to the plug-in, as a host does after its window changed.
+        const auto impose = [&] (int width, int height)
+        {
+            window.setSize (width, height);
+            ViewRect size { 0, 0, width, height };
+            view->onSize (&size);
+        };
+
+        // The centres of IN, SYNC, MIX, LINK and OUT on the panel's 1920 x 770 canvas.
+        const std::vector<juce::Point<float>> bottomRow { { 757, 717 }, { 851, 714 }, { 959, 717 }, { 1059, 714 }, { 1153, 717 } };
+        const juce::Colour panelColour { 0xff313030 };
+
+        struct Imposed
+        {
+            int width, height;
+            juce::Point<int> panelOrigin;
+            juce::Point<int> panelSize;   // also a window of the panel's own shape, which it fills
+        };
+
+        for (const auto& imposed : { Imposed { 1300, 446, { 94, 0 }, { 1112, 446 } },     // dragged shorter
+                                     Imposed { 1300, 600, { 0, 39 }, { 1300, 521 } } })   // dragged taller
+        {
+            const auto size = juce::String (imposed.width) + "x" + juce::String (imposed.height);
+            SCOPED_TRACE (size);
+
+            // The panel at that scale in a window of its own shape.
+            impose (imposed.panelSize.x, imposed.panelSize.y);
+            const auto filled = shownWindow (x, window, imposed.panelSize.x, imposed.panelSize.y, test::panelFillsPicture);
+            ASSERT_TRUE (filled.isValid()) << "the window never took the panel's shape";
+
+            // The host's size, drawn once the band beside the panel's place has its colour.
+            const juce::Point<int> band { imposed.panelOrigin.x / 2, imposed.panelOrigin.y / 2 };
+            impose (imposed.width, imposed.height);
+            const auto shown = shownWindow (x, window, imposed.width, imposed.height, [&] (const juce::Image& p)
+                                            { return p.getPixelAt (band.x, band.y) == panelColour; });
+            ASSERT_TRUE (shown.isValid()) << "the window never took the host's size";
+
+            test::expectPanelShownWhole (shown, imposed.panelOrigin, filled, bottomRow, panelColour);
+
+            // The state keeps the panel's size.
+            EXPECT_TRUE (stateRecordsEditorSize (hosted, imposed.panelSize.x, imposed.panelSize.y));
+
+            if (const auto folder = juce::SystemStats::getEnvironmentVariable ("ORBIFLUX_TEST_PNG_DIR", {}); folder.isNotEmpty())
+            {
+                const auto file = juce::File (folder).getChildFile ("vst3-host-" + size + ".png");
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                juce::PNGImageFormat().writeImageToStream (shown, out);
+            }
+        }
+
+        view->removed();
+        view->setFrame (nullptr);
+    }
+
+    view->release();
+    controllerPoint->disconnect (componentPoint);
+    controllerPoint->release();
+    componentPoint->release();
+    controller->terminate();
+    controller->release();
+    pumpMessages (100);
 }
 
 } // namespace orbiflux
