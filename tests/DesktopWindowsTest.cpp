@@ -175,19 +175,21 @@ TEST_F (DesktopWindows, AVst3HostsWindowOfAnotherShapeShowsTheWholePanelCentred)
     {
         host.setSize (width, height);
         editor.setBounds (host.getLocalBounds());
-        juce::Image picture;
+        juce::Image picture, previous;
         const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
 
         do
         {
             pumpMessages (50);
+            previous = picture;
             const auto windows = x.windowsShownByThisProcess();
             const auto* shown = find (windows, hostWindowName);
 
             if (shown != nullptr && shown->width == width && shown->height == height)
                 picture = x.imageOf (shown->id, { width, height });
         }
-        while ((! picture.isValid() || ! ready (picture)) && juce::Time::getMillisecondCounter() < giveUp);
+        while ((! picture.isValid() || ! samePicture (previous, picture) || ! ready (picture))
+               && juce::Time::getMillisecondCounter() < giveUp);
 
         return picture;
     };
@@ -207,10 +209,10 @@ TEST_F (DesktopWindows, AVst3HostsWindowOfAnotherShapeShowsTheWholePanelCentred)
         const auto filled = showAt (imposed.filledWidth, imposed.filledHeight, panelFillsPicture);
         ASSERT_TRUE (filled.isValid()) << "the host's window never took the panel's shape";
 
-        // Drawn once the band beside the panel's place has the panel's colour.
-        const juce::Point<int> band { imposed.panelOrigin.x / 2, imposed.panelOrigin.y / 2 };
-        const auto shown = showAt (imposed.width, imposed.height, [band] (const juce::Image& p)
-                                   { return p.getPixelAt (band.x, band.y) == orbiflux::layout::darkPanelColour; });
+        // Read back until the panel is drawn whole at its new place (ten seconds at most: a
+        // loaded machine can take a few frames), then checked.
+        const auto shown = showAt (imposed.width, imposed.height, [&] (const juce::Image& p)
+                                   { return panelShownWhole (p, imposed.panelOrigin, filled, bottomRowCentres(), orbiflux::layout::darkPanelColour); });
         ASSERT_TRUE (shown.isValid()) << "the host's window never took the host's size";
 
         savePictureIfAsked (shown, "vst3-window-" + size);

@@ -650,17 +650,19 @@ namespace
     juce::Image shownWindow (x11test::Connection& x, juce::Component& window, int width, int height,
                              const std::function<bool (const juce::Image&)>& ready)
     {
-        juce::Image picture;
+        juce::Image picture, previous;
         const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
 
         do
         {
             pumpMessages (50);
+            previous = picture;
 
             if (auto* peer = window.getPeer())
                 picture = x.imageOf ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), { width, height });
         }
-        while ((! picture.isValid() || ! ready (picture)) && juce::Time::getMillisecondCounter() < giveUp);
+        while ((! picture.isValid() || ! test::samePicture (previous, picture) || ! ready (picture))
+               && juce::Time::getMillisecondCounter() < giveUp);
 
         return picture;
     }
@@ -755,11 +757,10 @@ TEST (Vst3Editor, AWindowTheHostSizesWithoutAskingShowsTheWholePanel)
             const auto filled = shownWindow (x, window, imposed.panelSize.x, imposed.panelSize.y, test::panelFillsPicture);
             ASSERT_TRUE (filled.isValid()) << "the window never took the panel's shape";
 
-            // The host's size, drawn once the band beside the panel's place has its colour.
-            const juce::Point<int> band { imposed.panelOrigin.x / 2, imposed.panelOrigin.y / 2 };
+            // The host's size, read back until the panel is drawn whole at its new place.
             impose (imposed.width, imposed.height);
             const auto shown = shownWindow (x, window, imposed.width, imposed.height, [&] (const juce::Image& p)
-                                            { return p.getPixelAt (band.x, band.y) == panelColour; });
+                                            { return test::panelShownWhole (p, imposed.panelOrigin, filled, bottomRow, panelColour); });
             ASSERT_TRUE (shown.isValid()) << "the window never took the host's size";
 
             test::expectPanelShownWhole (shown, imposed.panelOrigin, filled, bottomRow, panelColour);
