@@ -86,6 +86,10 @@ TEST (ProcessorShell, InstanceDoesNoEditorWorkUntilAWindowIsAskedFor)
         "<ZELPLG_1148872802_Plugin_Settings pluginName=\"Orbiflux\" settingsVersion=\"3\" newsfeedDisabled=\"1\"/>"));
 
     juce::ImageCache::releaseUnusedImages();   // whatever editors of earlier tests left
+    // A destroyed instance ends its news request without waiting for the thread: one of an
+    // earlier test may still be on its way out (seen on the slower sanitized build).
+    ASSERT_TRUE (test::runUntil ([] { return threadNames().count ("Newsfeed Thread") == 0; }))
+        << "an earlier test's news thread never ended";
     const auto threadsBefore = threadNames();
     const auto backgroundKey = (juce::int64) (juce::pointer_sized_int) OrbifluxBinaryData::background_png;
 
